@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <random>
+
 #include "geometry/outline_test_util.h"
+#include "shadow/shadow_casting.h"
+#include "shadow/shadow_regions.h"
+#include "shadow/shapely_union.h"
 
 namespace pimu::shadow {
 namespace {
@@ -101,7 +107,10 @@ TEST(CheckJikokuInputs, RefusesWhatCannotBeDrawn) {
         int instants;
     } cases[] = {
         {8.0, 16.0, 1.0, JikokuCheck::Ok, 9},
-        {8.0, 16.0, 0.1, JikokuCheck::Ok, 81},  // drift of the summed steps still reaches 16:00
+        {8.0, 16.0, 0.1, JikokuCheck::Ok, 81},
+        {8.0, 16.0, 0.3333, JikokuCheck::Ok, 25},  // 20 minutes
+        {8.0, 16.0, 0.1667, JikokuCheck::Ok, 49},  // 10 minutes: 16:00 is an instant
+        {8.0, 16.0, 0.0001, JikokuCheck::IntervalNotPositive, 0},  // under half a second
         {8.0, 8.0, 1.0, JikokuCheck::Ok, 1},
         {8.0, 16.0, 0.0, JikokuCheck::IntervalNotPositive, 0},
         {8.0, 16.0, -1.0, JikokuCheck::IntervalNotPositive, 0},
@@ -135,10 +144,9 @@ TEST(ComputeJikoku, OneOutlinePerIslandAndInstantWithItsLabelAndStops) {
     geometry::testing::AddBox(edges, 60000, 0, 10000, 10000, 10000);
     geometry::BuildingModel model;
     model.SetEdges(edges);
-    geometry::PolygonWorkspace ws;
     StopAt progress;
     const JikokuDiagram d =
-        ComputeJikoku(model, sun, {8.0, 16.0, 0.5, 0.0}, geometry::kHalfPi, ws, progress);
+        ComputeJikoku(model, sun, {8.0, 16.0, 0.5, 0.0}, geometry::kHalfPi, progress);
     EXPECT_EQ(progress.maximum, 17);
     ASSERT_EQ(d.Instants.size(), 17u);
     EXPECT_FALSE(d.Stopped);
@@ -146,7 +154,7 @@ TEST(ComputeJikoku, OneOutlinePerIslandAndInstantWithItsLabelAndStops) {
         const JikokuInstant &in = d.Instants[i];
         EXPECT_DOUBLE_EQ(in.Time, 8.0 + 0.5 * i);
         EXPECT_EQ(in.WholeHour, i % 2 == 0);
-        EXPECT_FALSE(in.TraceFailed);
+        EXPECT_FALSE(in.NoSun);
         // Morning sun in the south-east throws shadows to the north-west, and so on: the
         // azimuth has the sign of the hour angle.
         EXPECT_EQ(in.AzimuthDegrees < 0.0, in.Time < 12.0) << in.Time;
@@ -162,18 +170,184 @@ TEST(ComputeJikoku, OneOutlinePerIslandAndInstantWithItsLabelAndStops) {
     ASSERT_EQ(noon.Outlines.size(), 2u);
     EXPECT_LT(noon.Outlines[0].Points[0].x, noon.Outlines[1].Points[0].x);
 
-    // Stopped at the first chance, inside the edge checks and inside a trace: never more
+    // Stopped at the first chance, inside the edge checks and inside the engine: never more
     // instants than were announced, and the run says it stopped.
     for (int at : {1, 5, 40, 400}) {
         SCOPED_TRACE(at);
         StopAt stopping;
         stopping.at = at;
         const JikokuDiagram s =
-            ComputeJikoku(model, sun, {8.0, 16.0, 0.5, 0.0}, geometry::kHalfPi, ws, stopping);
+            ComputeJikoku(model, sun, {8.0, 16.0, 0.5, 0.0}, geometry::kHalfPi, stopping);
         EXPECT_TRUE(s.Stopped);
         EXPECT_LT(s.Instants.size(), 17u);
         EXPECT_EQ(stopping.calls, at);
     }
+}
+
+TEST(ComputeJikoku, TimesInWholeSecondsLabelTheExactInstants) {
+    const solar::SolarState sun = solar::MakeSolarState(36.0, solar::kWinterDeclination, 90.0);
+    std::vector<TLineEnt> edges;
+    geometry::testing::AddBox(edges, 0, 0, 10000, 10000, 10000);
+    geometry::BuildingModel model;
+    model.SetEdges(edges);
+    struct Case {
+        double start, end, interval;
+        std::size_t count;
+        long long second, last;  // the instant after the first, the last
+    } cases[] = {
+        {8.0, 16.0, 0.3333, 25, 8 * 3600 + 1200, 16 * 3600},
+        {8.0, 16.0, 0.1667, 49, 8 * 3600 + 600, 16 * 3600},
+        {8.0, 16.0, 0.1666667, 49, 8 * 3600 + 600, 16 * 3600},
+        {8.0002, 9.0, 0.5, 2, 8 * 3600 + 1801, 8 * 3600 + 1801},  // 8:00:01, 8:30:01
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.interval);
+        const JikokuDiagram d = ComputeJikoku(model, sun, {c.start, c.end, c.interval, 0.0},
+                                              geometry::kHalfPi, NoProgress());
+        ASSERT_EQ(d.Instants.size(), c.count);
+        EXPECT_EQ(d.Instants[1].Seconds, c.second);
+        EXPECT_EQ(d.Instants.back().Seconds, c.last);
+        for (const JikokuInstant &in : d.Instants) {
+            EXPECT_EQ(in.Time, static_cast<double>(in.Seconds) / 3600.0);
+            EXPECT_EQ(in.WholeHour, in.Seconds % 3600 == 0);
+        }
+    }
+}
+
+TEST(ComputeJikoku, NoOutlineWhileTheSunIsDown) {
+    // 66 degrees north in winter: the sun rises after 9:30 and sets before 14:30.
+    const solar::SolarState sun = solar::MakeSolarState(66.0, solar::kWinterDeclination, 90.0);
+    std::vector<TLineEnt> edges;
+    geometry::testing::AddBox(edges, 0, 0, 10000, 10000, 10000);
+    geometry::BuildingModel model;
+    model.SetEdges(edges);
+    const JikokuDiagram d =
+        ComputeJikoku(model, sun, {8.0, 16.0, 1.0, 0.0}, geometry::kHalfPi, NoProgress());
+    ASSERT_EQ(d.Instants.size(), 9u);
+    int down = 0;
+    for (const JikokuInstant &in : d.Instants) {
+        const solar::SunResult pos = solar::SunPosition(sun, in.Time);
+        const bool sunUp = pos.Ok && pos.Ratio >= 0.0;
+        EXPECT_EQ(in.NoSun, !sunUp) << in.Time;
+        EXPECT_EQ(in.Outlines.empty(), !sunUp) << in.Time;
+        down += in.NoSun;
+        // With the sun up the outline lies away from the sun: north of the box's south side (to
+        // the grid of a long low-sun shadow).
+        for (const JikokuOutline &o : in.Outlines)
+            for (const TAcadPoint &p : o.Points) EXPECT_GE(p.y, -0.01);
+    }
+    EXPECT_GE(down, 4);
+}
+
+// The diagram's outlines (outer rings less their holes) against the independent union of the
+// edges' shadows and the footprints, at every instant; the literal trace alongside, which must
+// agree wherever it is right.
+struct UnionSite {
+    std::vector<TLineEnt> edges;
+    std::vector<testing::Ring> footprints;
+    void Add(const testing::Ring &footprint, double height) {
+        geometry::testing::AddPrism(edges, footprint, height);
+        footprints.push_back(footprint);
+    }
+};
+
+std::vector<testing::Ring> UnionParts(const UnionSite &site, const solar::SolarState &sun, double t,
+                                      double h) {
+    const solar::SunResult pos = solar::SunPosition(sun, t);
+    const double theta = solar::ShadowAngle(sun, pos.Azimuth);
+    std::vector<testing::Ring> parts = site.footprints;
+    for (const TLineEnt &e : site.edges) {
+        const EdgeQuad q = ShadowQuad(e, h, theta, pos.Ratio);
+        parts.push_back({q.footSt, q.footEd, q.shadowEd, q.shadowSt});
+    }
+    return parts;
+}
+
+double DiagramArea(const JikokuInstant &in) {
+    double a = 0.0;
+    for (const JikokuOutline &o : in.Outlines) {
+        a += RingArea(o.Points);
+        for (const auto &hole : o.Holes) a += RingArea(hole);
+    }
+    return a;
+}
+
+double LiteralArea(const UnionSite &site, const solar::SolarState &sun, double t, double h) {
+    geometry::BuildingModel model;
+    model.SetEdges(site.edges);
+    geometry::PolygonWorkspace ws;
+    ShadowSegments(ws, model, sun, t, h);
+    double a = 0.0;
+    ws.AllOutlines(geometry::MaxSpanRule::MeasureTimes1000,
+                   [&](const std::vector<TLineEnt> &o) { a += geometry::testing::SignedArea(o); });
+    return a;
+}
+
+TEST(ComputeJikoku, AlignedAndRandomSitesMatchTheIndependentUnionAtEveryInstant) {
+    struct Run {
+        UnionSite site;
+        double north;
+        JikokuInputs in;
+    };
+    std::vector<Run> runs;
+    UnionSite aligned;
+    aligned.Add({{0, 0, 0},
+                 {30000, 0, 0},
+                 {30000, 10000, 0},
+                 {10000, 10000, 0},
+                 {10000, 25000, 0},
+                 {0, 25000, 0}},
+                15000);
+    aligned.Add(geometry::testing::Rect(40000, 0, 12000, 8000), 9000);
+    aligned.Add(geometry::testing::Rect(46000, 4000, 10000, 10000), 12000);
+    aligned.Add(geometry::testing::Rect(0, 40000, 30000, 6000), 6000);
+    // Blocks square to north with north typed to four decimals, steps landing on noon.
+    for (double north : {90.0, 89.9999, 90.0001}) {
+        runs.push_back({aligned, north, {11.0, 13.0, 0.1666667, 0.0}});
+        runs.push_back({aligned, north, {8.0, 16.0, 0.3333, 4000.0}});
+    }
+    std::mt19937 rnd(11);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int k = 0; k < 12; ++k) {
+        UnionSite site;
+        for (int b = 0; b < 6; ++b) {
+            const double cx = 60000 * u(rnd), cy = 60000 * u(rnd), turn = 3.14159 * u(rnd);
+            const double w = 3000 + 12000 * u(rnd), d = 3000 + 12000 * u(rnd);
+            testing::Ring r;
+            for (auto [sx, sy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+                r.push_back({cx + sx * w / 2 * std::cos(turn) - sy * d / 2 * std::sin(turn),
+                             cy + sx * w / 2 * std::sin(turn) + sy * d / 2 * std::cos(turn), 0});
+            site.Add(r, 4000 + 30000 * u(rnd));
+        }
+        runs.push_back({site, 90.0 + 40 * (u(rnd) - 0.5), {8.0, 16.0, 1.0, 4000.0 * (k % 2)}});
+    }
+    std::vector<std::vector<testing::Ring>> cases;
+    std::vector<double> areas, literal;
+    std::vector<std::string> names;
+    for (const Run &r : runs) {
+        const solar::SolarState sun =
+            solar::MakeSolarState(35.68, solar::kWinterDeclination, r.north);
+        geometry::BuildingModel model;
+        model.SetEdges(r.site.edges);
+        const JikokuDiagram d =
+            ComputeJikoku(model, sun, r.in, r.north * geometry::kDegToRad, NoProgress());
+        for (const JikokuInstant &in : d.Instants) {
+            names.push_back("north " + std::to_string(r.north) + " t " + std::to_string(in.Time));
+            areas.push_back(DiagramArea(in));
+            literal.push_back(LiteralArea(r.site, sun, in.Time, r.in.PlaneHeight));
+            cases.push_back(UnionParts(r.site, sun, in.Time, r.in.PlaneHeight));
+        }
+    }
+    const std::vector<double> expected = testing::ShapelyAreas(cases);
+    ASSERT_EQ(expected.size(), areas.size());
+    int literalOff = 0;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        EXPECT_NEAR(areas[i], expected[i], 1e-6 * expected[i]) << names[i];
+        if (std::fabs(literal[i] - expected[i]) > 1e-6 * expected[i]) ++literalOff;
+    }
+    // The literal trace misses where shadows run a hair off the building edges (and has no holes).
+    std::printf("instants compared: %zu, where the literal trace is off: %d\n", areas.size(),
+                literalOff);
 }
 
 }  // namespace
