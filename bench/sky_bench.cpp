@@ -1,6 +1,7 @@
-// Sky factors of 100 measurement points round the example site: the exact value and the
-// triangle method (projection, outline trace of the literal planar routines, triangles), each
-// alone on one thread and both together on two threads.
+// Sky factors of 100 measurement points in the streets of a 100-block site: the point list as
+// it is computed now (the exact envelope: both triangle passes and the exact value), on one and
+// on two threads, against the path it replaced (projection, outline trace of the literal planar
+// routines, one-sector triangles).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,9 +11,8 @@
 #include "base/progress.h"
 #include "example_site.h"
 #include "geometry/building_model.h"
-#include "geometry/tolerances.h"
-#include "sky/exact_sky.h"
-#include "sky/sky_factor.h"
+#include "sky/reference/sky_factor_traced.h"
+#include "sky/sky_list.h"
 #include "sky/sky_projection.h"
 
 namespace {
@@ -20,102 +20,95 @@ namespace {
 using pimu::geometry::TAcadPoint;
 using pimu::geometry::TLineEnt;
 
-using pimu::bench::ExampleSite;
+constexpr double kPaperR = 100.0;
+constexpr double kScale = 200.0;
 
-// 100 points on the road and the side boundaries, every building on one side of each.
-std::vector<TAcadPoint> Points() {
+// A 10 x 10 grid of 20 m blocks with 10 m streets, 10 to 60 m high.
+pimu::geometry::BuildingModel HundredBlocks() {
+    std::vector<TLineEnt> edges;
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j) {
+            const double x = 30000.0 * i;
+            const double y = 30000.0 * j;
+            const double h = 10000.0 + 5000.0 * ((i * 7 + j * 3) % 11);
+            pimu::bench::AddPrism(
+                edges, {{x, y, 0}, {x + 20000, y, 0}, {x + 20000, y + 20000, 0}, {x, y + 20000, 0}},
+                0.0, h);
+        }
+    }
+    pimu::geometry::BuildingModel model;
+    model.SetEdges(edges);
+    return model;
+}
+
+// 100 points in the streets between the blocks.
+std::vector<TAcadPoint> StreetPoints() {
     std::vector<TAcadPoint> pts;
-    for (int i = 0; i < 40; ++i) pts.push_back({12000.0 + i * 1450.0, 6000.0, 0.0});
-    for (int i = 0; i < 30; ++i) pts.push_back({74000.0, 12000.0 + i * 1550.0, 0.0});
-    for (int i = 0; i < 30; ++i) pts.push_back({6000.0, 12000.0 + i * 1550.0, 0.0});
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            pts.push_back({30000.0 * i + 25000.0, 30000.0 * j + 4000.0 + 1200.0 * i, 0.0});
     return pts;
 }
 
-struct PointResult {
-    double exact = 0.0;
+struct PointValues {
     double naisetu = 0.0;
     double gaisetu = 0.0;
+    double exact = 0.0;
     bool ok = false;
-    friend bool operator==(const PointResult &, const PointResult &) = default;
+    friend bool operator==(const PointValues &, const PointValues &) = default;
 };
 
-constexpr double kPaperR = 25.0;
-constexpr double kScale = 200.0;
-
-PointResult Triangle(const pimu::geometry::BuildingModel &model, TAcadPoint p) {
-    pimu::sky::SkyView view;
-    view.IDPOINT1 = p;
-    view.SkyRadius = kPaperR * kScale;
-    PointResult r;
-    const pimu::sky::SkyOutline out = pimu::sky::GetTenkuLine(model, view, pimu::NoProgress());
-    if (out.status != pimu::sky::SkyStatus::Ok) return r;
-    const pimu::sky::TenkuRituResult t = pimu::sky::GetTenkuRitu(out.AryLine, kPaperR, kScale);
-    r.ok = t.Ok();
-    r.naisetu = t.naisetu;
-    r.gaisetu = t.gaisetu;
-    return r;
-}
-
-// Both computations for points first, first + stride, ...
-void Both(const pimu::geometry::BuildingModel &model, const std::vector<TAcadPoint> &pts,
-          std::size_t first, std::size_t stride, std::vector<PointResult> &out) {
-    for (std::size_t i = first; i < pts.size(); i += stride) {
-        PointResult r = Triangle(model, pts[i]);
-        r.exact = pimu::sky::ExactSkyFactor(model, pts[i], 0.0);
-        out[i] = r;
-    }
-}
-
-std::vector<PointResult> BothOnThreads(const pimu::geometry::BuildingModel &model,
-                                       const std::vector<TAcadPoint> &pts, std::size_t threads) {
-    std::vector<PointResult> out(pts.size());
+std::vector<PointValues> EnvelopeList(const pimu::sky::SkyBuildings &b,
+                                      const std::vector<TAcadPoint> &pts, std::size_t threads) {
+    std::vector<PointValues> out(pts.size());
     std::vector<std::thread> pool;
     for (std::size_t t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] { Both(model, pts, t, threads, out); });
+        pool.emplace_back([&, t] {
+            for (std::size_t i = t; i < pts.size(); i += threads) {
+                const pimu::sky::SkyPointResult r =
+                    pimu::sky::ComputeSkyPoint(b, pts[i], 0.0, kPaperR, kScale);
+                out[i] = PointValues{r.naisetu, r.gaisetu, r.exact, r.Consistent};
+            }
+        });
     }
     for (std::thread &th : pool) th.join();
     return out;
 }
 
-void BM_Exact100Points(benchmark::State &state) {
-    const pimu::geometry::BuildingModel model = ExampleSite();
-    const std::vector<TAcadPoint> pts = Points();
-    for (auto _ : state) {
-        for (const TAcadPoint &p : pts) {
-            benchmark::DoNotOptimize(pimu::sky::ExactSkyFactor(model, p, 0.0));
-        }
-    }
-}
-BENCHMARK(BM_Exact100Points)->Unit(benchmark::kMillisecond);
-
-void BM_TriangleMethod100Points(benchmark::State &state) {
-    const pimu::geometry::BuildingModel model = ExampleSite();
-    const std::vector<TAcadPoint> pts = Points();
-    for (auto _ : state) {
-        for (const TAcadPoint &p : pts) benchmark::DoNotOptimize(Triangle(model, p));
-    }
-}
-BENCHMARK(BM_TriangleMethod100Points)->Unit(benchmark::kMillisecond);
-
-// Both together, the points shared out over 1 or 2 threads; the results must not depend on it.
-void BM_Both100Points(benchmark::State &state) {
-    const pimu::geometry::BuildingModel model = ExampleSite();
-    const std::vector<TAcadPoint> pts = Points();
+void BM_EnvelopeList100Points(benchmark::State &state) {
+    const pimu::sky::SkyBuildings b = pimu::sky::SkyBuildingsOf(HundredBlocks());
+    const std::vector<TAcadPoint> pts = StreetPoints();
     const auto threads = static_cast<std::size_t>(state.range(0));
-    const std::vector<PointResult> single = BothOnThreads(model, pts, 1);
-    for (const PointResult &r : single) {
-        if (!r.ok) state.SkipWithError("a point without sky factor");
-    }
-    if (BothOnThreads(model, pts, threads) != single) {
-        state.SkipWithError("threads changed the results");
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(BothOnThreads(model, pts, threads));
+    const std::vector<PointValues> single = EnvelopeList(b, pts, 1);
+    for (const PointValues &v : single)
+        if (!v.ok) state.SkipWithError("a point whose values do not check out");
+    if (EnvelopeList(b, pts, threads) != single) state.SkipWithError("threads changed a value");
+    for (auto _ : state) benchmark::DoNotOptimize(EnvelopeList(b, pts, threads));
 }
-BENCHMARK(BM_Both100Points)
+BENCHMARK(BM_EnvelopeList100Points)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The replaced path: one projection and literal outline trace per point, then the triangles.
+void BM_TracedList100Points(benchmark::State &state) {
+    const pimu::geometry::BuildingModel model = HundredBlocks();
+    const std::vector<TAcadPoint> pts = StreetPoints();
+    for (auto _ : state) {
+        for (const TAcadPoint &p : pts) {
+            pimu::sky::SkyView view;
+            view.IDPOINT1 = p;
+            view.SkyRadius = kPaperR * kScale;
+            const pimu::sky::SkyOutline out =
+                pimu::sky::GetTenkuLine(model, view, pimu::NoProgress());
+            if (out.status == pimu::sky::SkyStatus::Ok)
+                benchmark::DoNotOptimize(
+                    pimu::sky::traced::GetTenkuRitu(out.AryLine, kPaperR, kScale));
+        }
+    }
+}
+BENCHMARK(BM_TracedList100Points)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
