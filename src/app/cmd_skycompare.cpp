@@ -3,7 +3,9 @@
 // zone's slant limits; at every point the planned buildings' sky factor is compared with the
 // conforming building's. The points, the conforming buildings and the table go into one DXF file
 // inserted exploded at the origin, each kind on its own layer.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,6 @@ namespace {
 
 constexpr const char *kNoBuildings =
     "建物が取得されていません．先に「取得」で建物を選択して下さい．";
-constexpr const char *kPickRoadSide = "道路に面する辺の近くを指示（Enterで終了） : \r\n";
 constexpr const char *kSiteNotClosed =
     "敷地の外形が閉じていません．敷地の線分を閉じた形で選択して下さい．";
 constexpr const char *kNoPoints =
@@ -34,11 +35,56 @@ constexpr const char *kNoPoints =
 constexpr const char *kInconsistent =
     "計画・精算・適合の順になっていない測定点があります．判定できません．";
 
-double NonNegative(const TEdit &edit, const char *field) {
-    const double v = ParseNumber(edit.text, field);
+double NonNegative(const std::string &text, const char *field) {
+    const double v = ParseNumber(text, field);
     if (!(v >= 0.0) || !std::isfinite(v))
-        throw FieldRangeError(std::string(field) + "は 0 以上にして下さい．（" + edit.text + "）");
+        throw FieldRangeError(std::string(field) + "は 0 以上にして下さい．（" + text + "）");
     return v * 1000.0;
+}
+
+double NonNegative(const TEdit &edit, const char *field) {
+    return NonNegative(edit.text, field);
+}
+
+// A field that takes one value or one per road picked, in the order they are picked ("6, 8");
+// the last value holds for the roads after it.
+std::vector<double> NonNegativeList(const TEdit &edit, const char *field) {
+    std::vector<double> out;
+    std::string part;
+    const auto flush = [&] {
+        if (!part.empty()) out.push_back(NonNegative(part, field));
+        part.clear();
+    };
+    const std::string &t = edit.text;
+    for (std::size_t i = 0; i < t.size();) {
+        // Separators: comma, space, and the full-width comma and ideographic comma.
+        if (t[i] == ',' || t[i] == ' ' || t[i] == '\t') {
+            flush();
+            ++i;
+        } else if (t.compare(i, 3, "，") == 0 || t.compare(i, 3, "、") == 0) {
+            flush();
+            i += 3;
+        } else {
+            part += t[i++];
+        }
+    }
+    flush();
+    if (out.empty()) out.push_back(NonNegative(std::string(), field));
+    return out;
+}
+
+double NthOf(const std::vector<double> &values, std::size_t n) {
+    return values[std::min(n, values.size() - 1)];
+}
+
+// The prompt for the n-th road (from 0), with the width and setback it will get.
+std::string PickRoadSidePrompt(std::size_t n, double width, double setback) {
+    char buf[160];
+    std::snprintf(
+        buf, sizeof buf,
+        "%zu 本目の道路（幅 %.2f ｍ，後退 %.2f ｍ）に面する辺の近くを指示（Enterで終了） : \r\n",
+        n + 1, width / 1000.0, setback / 1000.0);
+    return buf;
 }
 
 // The site's outline as a counter-clockwise ring without vertices in line with their neighbours.
@@ -86,7 +132,7 @@ std::size_t NearestSide(const std::vector<geometry::TAcadPoint> &ring, geometry:
 
 }  // namespace
 
-void TForm1::DrawSmallestMarginMaps(const SkyCompareRun &run, int typ, geometry::TAcadPoint at,
+void TForm1::DrawSmallestMarginMaps(SkyCompareRun &run, int typ, geometry::TAcadPoint at,
                                     double pitch) {
     const sky::ComparisonRow &worst = run.Result.rows[run.Result.worst];
     // The maps read the point, its plane, its label and the area target from the window's state:
@@ -105,12 +151,13 @@ void TForm1::DrawSmallestMarginMaps(const SkyCompareRun &run, int typ, geometry:
     const geometry::BuildingModel conforming =
         sky::ModelOf(sky::ConformingBuildingOf(run.Site, run.Rules, worst.point.limit).sky);
     try {
-        label = worst.point.label + " 計画建築物";
+        run.Maps.assign(2, {});
+        label = run.Maps[0].title = worst.point.label + " 計画建築物";
         RadioGroup2.itemIndex = static_cast<int>(sky::AreaTarget::Keikaku);
-        if (!planned.Empty()) MakeTenkuzu(typ, false, at, &planned);
-        label = worst.point.label + " 適合建築物";
+        if (!planned.Empty()) MakeTenkuzu(typ, false, at, &planned, &run.Maps[0]);
+        label = run.Maps[1].title = worst.point.label + " 適合建築物";
         RadioGroup2.itemIndex = static_cast<int>(sky::AreaTarget::Tekigou);
-        MakeTenkuzu(typ, false, {at.x + pitch, at.y, 0.0}, &conforming);
+        MakeTenkuzu(typ, false, {at.x + pitch, at.y, 0.0}, &conforming, &run.Maps[1]);
     } catch (...) {
         IDPOINT1 = point;
         MENTAKA = mentaka;
@@ -139,7 +186,8 @@ void TForm1::Button27Click() {
     // Everything typed is read and checked before the user is asked for the site.
     sky::SlantRules rules;
     std::vector<sky::SlantLimit> limits;
-    double width = 0.0, setback = 0.0, textHeight = 0.0, north = 90.0;
+    std::vector<double> widths, setbacks;
+    double textHeight = 0.0, north = 90.0;
     sky::SansyaFrame frame;
     int typ = 1;
     double mapRadius = 0.0;
@@ -150,8 +198,23 @@ void TForm1::Button27Click() {
                                   std::to_string(zone) + " は選べません）");
         rules = sky::SlantRulesOf(static_cast<sky::SlantZone>(zone));
         rules.roadDistance = NonNegative(Edit57, "適用距離");
-        width = NonNegative(Edit55, "道路幅");
-        setback = NonNegative(Edit56, "後退距離");
+        // The figures typed in place of the zone group's; a blank field keeps the group's.
+        for (const SlantFigure &figure : kSlantFigures) {
+            const std::string &text = Edit(figure.control).text;
+            if (text.find_first_not_of(" \t") == std::string::npos) continue;
+            const double v = ParseNumber(text, figure.caption);
+            if (!InRange(figure, v))
+                throw FieldRangeError(std::string(figure.caption) + "は" + RangeText(figure, true) +
+                                      "にして下さい．（" + text + "）");
+            if (!HasLimit(rules, figure.limit))
+                throw FieldRangeError(ComboBox3.items[static_cast<std::size_t>(zone)] + "には" +
+                                      SlantLimitName(figure.limit) + "がありません．" +
+                                      figure.caption +
+                                      "を空欄にするか，用途地域を選び直して下さい．");
+            rules.*figure.member = figure.metres ? v * 1000.0 : v;
+        }
+        widths = NonNegativeList(Edit55, "道路幅");
+        setbacks = NonNegativeList(Edit56, "後退距離");
         textHeight = ParseNumber(Edit38.text, "文字高さ");
         north = ParseNumber(Edit12.text, "真北");
         sky::SkyMapSizes sizes;
@@ -181,12 +244,15 @@ void TForm1::Button27Click() {
     geometry::EntityArrays site;
     if (SelectSiteLines(doc, site) <= 0) return;
     std::vector<SkyCompareRoad> roads = SkyCompareRoads;
-    if (roads.empty() && width > 0.0) {
+    if (roads.empty() && widths.front() > 0.0) {
         MinimizedWindow minimized(host_);
         while (true) {
+            const std::size_t n = roads.size();
+            const double width = NthOf(widths, n), setback = NthOf(setbacks, n);
+            if (!(width > 0.0)) break;  // a road of no width: the list ends the picking
             geometry::TAcadPoint p;
             try {
-                p = doc.Utility().GetPoint(std::nullopt, kPickRoadSide);
+                p = doc.Utility().GetPoint(std::nullopt, PickRoadSidePrompt(n, width, setback));
             } catch (const cadlink::CadError &) {
                 break;  // Enter: the picking ends
             }

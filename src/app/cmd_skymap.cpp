@@ -195,7 +195,7 @@ TForm1::SkyMapFields TForm1::ReadSkyMapFields(int typ) {
 }
 
 std::string TForm1::MakeTenkuzu(int typ, bool InsertFlag, geometry::TAcadPoint insertVpt,
-                                const geometry::BuildingModel *buildings) {
+                                const geometry::BuildingModel *buildings, SkyMapPicture *picture) {
     if (!CadAvailable(false)) return {};
     const SkyMapFields f = ReadSkyMapFields(typ);
     const geometry::BuildingModel &model = buildings ? *buildings : Model;
@@ -230,9 +230,10 @@ std::string TForm1::MakeTenkuzu(int typ, bool InsertFlag, geometry::TAcadPoint i
     sky::SkyProjection projection = sky::ProjectSky(model, view, progress);
     if (projection.Stopped) return {};
 
+    const sky::MapEntities mapEntities = sky::SkyMapEntities(projection, {f.R, f.t, f.E, f.ze});
     cadlink::DxfText map;
     map.Begin();
-    AddEntities(map, sky::SkyMapEntities(projection, {f.R, f.t, f.E, f.ze}), f.layers);
+    AddEntities(map, mapEntities, f.layers);
     map.Finish();
     const std::filesystem::path mapFile = WriteDxf(map, "PIMU_", doc);
     if (InsertFlag) {
@@ -249,12 +250,18 @@ std::string TForm1::MakeTenkuzu(int typ, bool InsertFlag, geometry::TAcadPoint i
                        {insertVpt.x, insertVpt.y, cadlink::FormatCommandNumber(f.rot)});
         IDPOINT2 = insertVpt;
     }
-    InsertLineEnt(f, InsertFlag, ritu, exact, projection.AryTateiti);
+    if (picture) {
+        picture->map = mapEntities;
+        picture->rot = f.rot;
+        picture->R = f.R;
+    }
+    InsertLineEnt(f, InsertFlag, ritu, exact, projection.AryTateiti, picture);
     return {};
 }
 
 void TForm1::InsertLineEnt(const SkyMapFields &f, bool InsertFlag, const sky::TenkuRituResult &ritu,
-                           const sky::SkyEnvelope &exact, std::vector<sky::TTateiti> &AryTateiti) {
+                           const sky::SkyEnvelope &exact, std::vector<sky::TTateiti> &AryTateiti,
+                           SkyMapPicture *picture) {
     cadlink::ApplicationPtr app = AttachCad();
     cadlink::IDocument &doc = app->ActiveDocument();
     sky::OverlayInputs in;
@@ -272,6 +279,7 @@ void TForm1::InsertLineEnt(const SkyMapFields &f, bool InsertFlag, const sky::Te
     in.texts.mentaka = f.mentaka;
     in.texts.label = f.label;
     const sky::SkyOverlay overlay = sky::BuildOverlay(ritu, exact, AryTateiti, in);
+    if (picture) picture->overlay = overlay.entities;
 
     cadlink::DxfText dxf;
     dxf.Begin();

@@ -418,10 +418,9 @@ public:
     void Button27Click();
     // The sky maps of the comparison's point of the smallest margin: the planned buildings with
     // their 計画 triangles centred at `at`, the conforming building with its 適合 triangles
-    // `pitch` to the right.
+    // `pitch` to the right; what they show is kept in run.Maps.
     struct SkyCompareRun;
-    void DrawSmallestMarginMaps(const SkyCompareRun &run, int typ, geometry::TAcadPoint at,
-                                double pitch);
+    void DrawSmallestMarginMaps(SkyCompareRun &run, int typ, geometry::TAcadPoint at, double pitch);
     // Equation-of-time tools on hidden controls (cmd_eqtime.cpp). Button19Click writes the
     // equation of time of Today() plus Edit1 days into Edit45; ChihouTaiyoujiClick shows the
     // standard time of true solar noon at Edit43 / Edit44; Button1Click plots the two tables
@@ -479,8 +478,10 @@ public:
     // overlay and (placed by the user) the triangle and position tables. The result is empty.
     // `buildings`, when given, stands for the acquired model (the sky-factor comparison draws the
     // planned and the conforming buildings' maps).
+    // `picture`, when given, receives what was drawn as entity lists (the map, the overlay).
     std::string MakeTenkuzu(int typ, bool InsertFlag, geometry::TAcadPoint insertVpt,
-                            const geometry::BuildingModel *buildings = nullptr);
+                            const geometry::BuildingModel *buildings = nullptr,
+                            SkyMapPicture *picture = nullptr);
     // Where the triangle area table and the position table of a type `typ` map centred at `at`
     // go when no user places them: right of the circle, their headings level with its top (a
     // field that is no number counts as 0).
@@ -555,6 +556,8 @@ public:
         sky::CompareSite Site;
         sky::SlantRules Rules;
         sky::SkyComparison Result;
+        // The two maps of the point with the smallest margin, as drawn (planned, conforming).
+        std::vector<SkyMapPicture> Maps;
     };
     std::optional<SkyCompareRun> LastSkyComparison;
     // The texts and rows of the commands that present them, as their handlers computed them.
@@ -600,7 +603,8 @@ private:
     // The fields one sky map reads; throws InputError or FieldRangeError naming a bad one.
     SkyMapFields ReadSkyMapFields(int typ);
     void InsertLineEnt(const SkyMapFields &f, bool InsertFlag, const sky::TenkuRituResult &ritu,
-                       const sky::SkyEnvelope &exact, std::vector<sky::TTateiti> &AryTateiti);
+                       const sky::SkyEnvelope &exact, std::vector<sky::TTateiti> &AryTateiti,
+                       SkyMapPicture *picture = nullptr);
     void DrawTateiti(const SkyMapFields &f, std::vector<sky::TTateiti> &AryTateiti);
     void InitControls();
     void Register(Control &c);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sky/sky_list.h"
+#include "sky/sky_map.h"
 
 namespace pimu::app {
 
@@ -26,6 +27,16 @@ struct PointTimesRow {
     std::string number, x, y, name;  // the row's cells as they were
     std::string total;               // the hours in shadow, "" while not computed
     std::vector<std::pair<std::string, std::string>> intervals;  // enters, leaves ("" if it stays)
+};
+
+// A sky map as it was drawn, relative to its centre: the map (turned by `rot` degrees when it was
+// inserted) and its overlay (already turned), with the sky circle's radius, in drawing units.
+struct SkyMapPicture {
+    std::string title;
+    sky::MapEntities map;
+    sky::MapEntities overlay;
+    double rot = 0.0;
+    double R = 0.0;
 };
 
 struct FormResults {

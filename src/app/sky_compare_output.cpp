@@ -39,6 +39,30 @@ std::vector<sky::SlantLimit> LimitsOf(const sky::SkyComparison &result) {
 
 }  // namespace
 
+bool InRange(const SlantFigure &figure, double v) {
+    if (!std::isfinite(v)) return false;
+    return (figure.atLeast ? v >= figure.min : v > figure.min) && v <= figure.max;
+}
+
+std::string RangeText(const SlantFigure &figure, bool japanese) {
+    const std::string lo = Fixed(figure.min, figure.min == std::floor(figure.min) ? 0 : 1);
+    const std::string hi = Fixed(figure.max, 0);
+    if (japanese) return lo + (figure.atLeast ? " 以上 " : " より大きく ") + hi + " 以下";
+    return (figure.atLeast ? "at least " : "above ") + lo + " and at most " + hi;
+}
+
+bool HasLimit(const sky::SlantRules &rules, sky::SlantLimit limit) {
+    switch (limit) {
+        case sky::SlantLimit::Road:
+            return true;
+        case sky::SlantLimit::Adjacent:
+            return rules.adjacent;
+        case sky::SlantLimit::North:
+            return rules.north;
+    }
+    return false;
+}
+
 std::string SlantLimitName(sky::SlantLimit limit) {
     switch (limit) {
         case sky::SlantLimit::Road:

@@ -312,7 +312,8 @@ int SkyCompare(Session &s) {
     s.EmitTable(app::SkyCompareRows(result), CsvBom::Yes);
     const app::TForm1::SkyCompareRun &run = *f.LastSkyComparison;
     WriteReport(s, "sky-compare", run.Site.north, [&](const ReportInfo &info, ReportFormat format) {
-        WriteSkyCompareReport(run.Site, run.Rules, result, f.Model, info, *o.report, format);
+        WriteSkyCompareReport(run.Site, run.Rules, result, f.Model, run.Maps, info, *o.report,
+                              format);
     });
     const int status = s.FinishDrawing();
     if (status != 0) return status;
@@ -666,6 +667,11 @@ void PrintHelp(std::FILE *f, const Subcommand &c) {
             "                         separated (default all the zone has)\n"
             "  --distance M           the road limit's applicable distance from the far side\n"
             "                         of the road (default 20)   Hikaku/tekiyou\n"
+            "  --rule NAME=VALUE,...  a figure of the limits in place of the zone group's\n"
+            "                         (lengths in metres): road-slope, adjacent-rise,\n"
+            "                         adjacent-slope, adjacent-line, adjacent-spacing,\n"
+            "                         north-rise, north-slope, north-line, north-spacing\n"
+            "                         (repeatable)   Hikaku/dkoubai ... Hikaku/kkankaku\n"
             "  --report FILE.pdf      the report: the plan with the points and a summary, then\n"
             "                         the table (.png: the first page as a picture)\n",
             f);

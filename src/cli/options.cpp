@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/control_table.h"
+#include "app/sky_compare_output.h"
 #include "base/ascii.h"
 #include "base/numconv.h"
 #include "cli/running_cad.h"
@@ -187,7 +188,8 @@ constexpr const char *kSlantZones[] = {"low-rise", "mid-high", "residential", "o
 void AddSlantZone(Options &o, std::string_view value) {
     for (std::size_t i = 0; i < std::size(kSlantZones); ++i)
         if (value == kSlantZones[i]) {
-            o.sets.push_back({"Hikaku", "chiiki", std::to_string(i), "--zone " + std::string(value)});
+            o.sets.push_back(
+                {"Hikaku", "chiiki", std::to_string(i), "--zone " + std::string(value)});
             return;
         }
     throw UsageError(Quoted("--zone", value) +
@@ -209,6 +211,31 @@ void AddSlantLimits(Options &o, std::string_view value) {
     }
     for (int k = 0; k < 3; ++k)
         o.sets.push_back({"Hikaku", keys[k], on[k] ? "1" : "0", "--limits " + std::string(value)});
+}
+
+// --rule NAME=VALUE[,NAME=VALUE...]: figures of the slant limits in place of the zone group's
+// (lengths in metres), each kept under its key in section Hikaku.
+void AddSlantFigures(Options &o, std::string_view value) {
+    for (std::string_view part : SplitCommas(value)) {
+        const std::size_t eq = part.find('=');
+        const std::string_view name = part.substr(0, eq);
+        const app::SlantFigure *figure = nullptr;
+        for (const app::SlantFigure &f : app::kSlantFigures)
+            if (name == f.name) figure = &f;
+        if (eq == std::string_view::npos || !figure) {
+            std::string names;
+            for (const app::SlantFigure &f : app::kSlantFigures)
+                names += (names.empty() ? "" : ", ") + std::string(f.name);
+            throw UsageError(Quoted("--rule", value) +
+                             ": NAME=VALUE, comma separated; names: " + names);
+        }
+        const std::string_view text = part.substr(eq + 1);
+        double v = 0.0;
+        if (!TryParseNumber(text, v) || !app::InRange(*figure, v))
+            throw UsageError(Quoted("--rule", value) + ": " + figure->name + " must be " +
+                             app::RangeText(*figure, false) + (figure->metres ? " (metres)" : ""));
+        o.sets.push_back({"Hikaku", figure->key, std::string(text), "--rule " + std::string(part)});
+    }
 }
 
 // --open-side X,Y,WIDTH: the side of the site nearest to X,Y faces open ground WIDTH metres wide.
@@ -414,11 +441,16 @@ Options ParseOptions(const std::vector<std::string_view> &args, unsigned accepte
             plain(a, kOptSolarNoon, "Jikoku", "kinjisa");
         } else if (command == "sky-compare" && (a == "--zone" || a == "--limits")) {
             Require(accepted, kOptSkyCompare, a);
-            if (a == "--zone") AddSlantZone(o, r.Value(a));
-            else AddSlantLimits(o, r.Value(a));
+            if (a == "--zone")
+                AddSlantZone(o, r.Value(a));
+            else
+                AddSlantLimits(o, r.Value(a));
         } else if (a == "--road") {
             Require(accepted, kOptSkyCompare, a);
             o.roads.push_back(ParseRoad(r.Value(a)));
+        } else if (a == "--rule") {
+            Require(accepted, kOptSkyCompare, a);
+            AddSlantFigures(o, r.Value(a));
         } else if (a == "--distance") {
             Require(accepted, kOptSkyCompare, a);
             const std::string_view v = r.Value(a);

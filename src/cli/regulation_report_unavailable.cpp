@@ -17,7 +17,8 @@ void WriteRegulationReport(const regulation::RegulationResult &, const geometry:
 
 void WriteSkyCompareReport(const sky::CompareSite &, const sky::SlantRules &,
                            const sky::SkyComparison &, const geometry::BuildingModel &,
-                           const ReportInfo &, const std::filesystem::path &, ReportFormat) {
+                           const std::vector<app::SkyMapPicture> &, const ReportInfo &,
+                           const std::filesystem::path &, ReportFormat) {
     throw RenderError(
         "the report (--report) is not available in this build of Pimu; the table is printed "
         "and --csv writes it");

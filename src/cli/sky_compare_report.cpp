@@ -1,7 +1,9 @@
 #include "cli/sky_compare_report.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "app/regulation_output.h"
 #include "app/sky_compare_output.h"
 #include "cli/report_draw.h"
+#include "sky/sky_map.h"
+#include "view/scene.h"
 
 namespace pimu::cli {
 namespace {
@@ -176,6 +180,166 @@ void DrawSummary(cairo_t *cr, const sky::SlantRules &rules, const sky::SkyCompar
     }
 }
 
+// ---- The sky maps of the smallest margin ----------------------------------------------------
+
+Rgb MapColour(sky::MapLayer layer) {
+    switch (layer) {
+        case sky::MapLayer::Tenku:
+            return kBlack;
+        case sky::MapLayer::Memori:
+            return {0.45, 0.45, 0.45};
+        case sky::MapLayer::Hatch:
+            return {0.45, 0.6, 0.9};
+        case sky::MapLayer::Sansya:
+            return {0.8, 0.15, 0.15};
+        case sky::MapLayer::Tateiti:
+            return {0.1, 0.5, 0.2};
+    }
+    return kBlack;
+}
+
+// The map's entities turned by `rot` degrees, the overlay's as they are, one after the other.
+template <class F>
+void ForEachMapEntity(const app::SkyMapPicture &m, F &&f) {
+    for (const sky::MapEntity &e : m.map) f(e, m.rot);
+    for (const sky::MapEntity &e : m.overlay) f(e, 0.0);
+}
+
+// The extents of a map's lines, circles, polylines and text anchors (a text's height round it).
+void MapBounds(const app::SkyMapPicture &m, double &minX, double &minY, double &maxX,
+               double &maxY) {
+    const auto add = [&](geometry::TAcadPoint p, double r) {
+        minX = std::min(minX, p.x - r), minY = std::min(minY, p.y - r);
+        maxX = std::max(maxX, p.x + r), maxY = std::max(maxY, p.y + r);
+    };
+    ForEachMapEntity(m, [&](const sky::MapEntity &e, double rot) {
+        if (const auto *l = std::get_if<sky::MapLine>(&e)) {
+            add(sky::Turn(l->a, rot), 0.0), add(sky::Turn(l->b, rot), 0.0);
+        } else if (const auto *c = std::get_if<sky::MapCircle>(&e)) {
+            add(sky::Turn(c->centre, rot), c->radius);
+        } else if (const auto *t = std::get_if<sky::MapText>(&e)) {
+            add(sky::Turn(t->at, rot), t->height);
+        } else if (const auto *p = std::get_if<sky::MapPolyline>(&e)) {
+            for (const auto &q : p->points) add(sky::Turn(q, rot), 0.0);
+        }
+    });
+}
+
+void DrawMapText(cairo_t *cr, const Frame &f, const sky::MapText &t, double rot) {
+    const double h = t.height * f.scale;
+    if (h < 0.8) return;
+    const geometry::TAcadPoint at = sky::Turn(t.at, rot);
+    cairo_select_font_face(cr, "IPAGothic", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, h / 0.73);  // the text height is a capital's; the size the em square
+    const std::string text = view::DisplayText(t.text);  // %%d and the like as the CAD shows them
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    double dx = 0.0, dy = 0.0;
+    if (t.aligned) {
+        if (t.horizontal == 1) dx = -ext.x_advance / 2.0;
+        if (t.horizontal == 2) dx = -ext.x_advance;
+        if (t.vertical == 1) dy = -0.2 * h;
+        if (t.vertical == 2) dy = h / 2.0;
+        if (t.vertical == 3) dy = h;
+    }
+    cairo_save(cr);
+    SetColor(cr, MapColour(t.layer));
+    cairo_translate(cr, f.X(at.x), f.Y(at.y));
+    cairo_rotate(cr, -(t.rotation + rot) * std::numbers::pi / 180.0);
+    cairo_scale(cr, t.width, 1.0);
+    cairo_move_to(cr, dx, dy);
+    cairo_show_text(cr, text.c_str());
+    cairo_restore(cr);
+}
+
+void DrawMap(cairo_t *cr, const app::SkyMapPicture &m, const Frame &f) {
+    const double dash[] = {3.0, 1.5};
+    cairo_set_line_width(cr, 0.35);
+    ForEachMapEntity(m, [&](const sky::MapEntity &e, double rot) {
+        cairo_new_path(cr);
+        if (const auto *l = std::get_if<sky::MapLine>(&e)) {
+            const auto a = sky::Turn(l->a, rot), b = sky::Turn(l->b, rot);
+            SetColor(cr, MapColour(l->layer));
+            cairo_set_dash(cr, dash, l->hidden ? 2 : 0, 0.0);
+            cairo_move_to(cr, f.X(a.x), f.Y(a.y));
+            cairo_line_to(cr, f.X(b.x), f.Y(b.y));
+            cairo_stroke(cr);
+        } else if (const auto *c = std::get_if<sky::MapCircle>(&e)) {
+            const auto o = sky::Turn(c->centre, rot);
+            SetColor(cr, MapColour(c->layer));
+            cairo_set_dash(cr, dash, c->hidden ? 2 : 0, 0.0);
+            cairo_arc(cr, f.X(o.x), f.Y(o.y), c->radius * f.scale, 0, 2 * std::numbers::pi);
+            cairo_stroke(cr);
+        } else if (const auto *p = std::get_if<sky::MapPolyline>(&e)) {
+            if (p->points.empty()) return;
+            SetColor(cr, MapColour(p->layer));
+            cairo_set_dash(cr, nullptr, 0, 0.0);
+            for (std::size_t i = 0; i < p->points.size(); ++i) {
+                const auto q = sky::Turn(p->points[i], rot);
+                if (i == 0)
+                    cairo_move_to(cr, f.X(q.x), f.Y(q.y));
+                else
+                    cairo_line_to(cr, f.X(q.x), f.Y(q.y));
+            }
+            if (p->closed) cairo_close_path(cr);
+            cairo_stroke(cr);
+        }
+    });
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    ForEachMapEntity(m, [&](const sky::MapEntity &e, double rot) {
+        if (const auto *t = std::get_if<sky::MapText>(&e)) DrawMapText(cr, f, *t, rot);
+    });
+}
+
+// The point of the smallest margin and its two maps side by side, at one scale.
+void DrawMapsPage(cairo_t *cr, const sky::SkyComparison &r,
+                  const std::vector<app::SkyMapPicture> &maps) {
+    const sky::ComparisonRow &worst = r.rows[r.worst];
+    Text(cr, kM, kPlanY - 4.0, 9.0,
+         "最小の差の測定点 " + worst.point.label + "（" + app::SlantLimitName(worst.point.limit) +
+             "，X " + Fixed(worst.point.pt.x / 1000.0, 3) + " ｍ，Y " +
+             Fixed(worst.point.pt.y / 1000.0, 3) + " ｍ）  計画 " +
+             Fixed(worst.planned, r.decimals) + " − 適合 " + Fixed(worst.conforming, r.decimals) +
+             " = " + Fixed(worst.difference, r.decimals),
+         kBlack, true);
+    const double gap = 16.0, top = kPlanY + 22.0;
+    const double boxW = (kReportPageW - 2 * kM - gap) / 2.0, boxH = kReportPageH - kM - top;
+    double scale = 1e300;
+    std::vector<std::array<double, 4>> bounds;
+    for (const app::SkyMapPicture &m : maps) {
+        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+        MapBounds(m, minX, minY, maxX, maxY);
+        bounds.push_back({minX, minY, maxX, maxY});
+        // A little room round the letters and texts, whose extents are only estimated.
+        if (maxX > minX && maxY > minY)
+            scale = std::min(scale, 0.94 * std::min(boxW / (maxX - minX), boxH / (maxY - minY)));
+    }
+    if (!(scale < 1e300)) return;
+    for (std::size_t i = 0; i < maps.size() && i < 2; ++i) {
+        const double x0 = kM + static_cast<double>(i) * (boxW + gap);
+        Text(cr, x0, top - 6.0, 8.5,
+             maps[i].title + (i == 0 ? "（計画三斜，切り捨て）" : "（適合三斜，切り上げ）"), kBlack,
+             true);
+        cairo_save(cr);
+        cairo_rectangle(cr, x0, top, boxW, boxH);
+        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+        cairo_set_line_width(cr, 0.6);
+        cairo_stroke_preserve(cr);
+        cairo_clip(cr);
+        const auto &b = bounds[i];
+        if (b[2] > b[0]) {
+            Frame f;
+            f.scale = scale;
+            f.ox = x0 + (boxW - (b[2] - b[0]) * scale) / 2.0 - b[0] * scale;
+            f.oy = top + boxH - (boxH - (b[3] - b[1]) * scale) / 2.0 + b[1] * scale;
+            DrawMap(cr, maps[i], f);
+        } else {
+            Text(cr, x0 + 12.0, top + 24.0, 8.0, "建物が測定点から見えません（天空率 100 %）");
+        }
+        cairo_restore(cr);
+    }
+}
+
 void DrawTablePage(cairo_t *cr, const std::vector<std::vector<std::string>> &rows,
                    std::size_t first, std::size_t last) {
     const double widths[] = {48, 60, 64, 64, 88, 88, 88, 88, 60, 48};
@@ -211,12 +375,13 @@ void DrawTablePage(cairo_t *cr, const std::vector<std::vector<std::string>> &row
 
 void WriteSkyCompareReport(const sky::CompareSite &site, const sky::SlantRules &rules,
                            const sky::SkyComparison &result, const geometry::BuildingModel &model,
-                           const ReportInfo &info, const std::filesystem::path &path,
-                           ReportFormat format) {
+                           const std::vector<app::SkyMapPicture> &maps, const ReportInfo &info,
+                           const std::filesystem::path &path, ReportFormat format) {
     const auto rows = app::SkyCompareRows(result);
     const std::size_t body = rows.size() - 1;  // without the header
     const int tablePages = static_cast<int>((body + kRowsPerPage - 1) / kRowsPerPage);
-    const int pages = 1 + tablePages;
+    const int mapPages = maps.empty() || result.rows.empty() ? 0 : 1;
+    const int pages = 1 + mapPages + tablePages;
     WriteReportPages(path, format, pages, [&](cairo_t *cr, int page) {
         Title(cr, result, info, page, pages);
         if (page == 0) {
@@ -224,7 +389,11 @@ void WriteSkyCompareReport(const sky::CompareSite &site, const sky::SlantRules &
             DrawSummary(cr, rules, result);
             return;
         }
-        const std::size_t first = 1 + static_cast<std::size_t>(page - 1) * kRowsPerPage;
+        if (page <= mapPages) {
+            DrawMapsPage(cr, result, maps);
+            return;
+        }
+        const std::size_t first = 1 + static_cast<std::size_t>(page - 1 - mapPages) * kRowsPerPage;
         DrawTablePage(cr, rows, first, std::min(rows.size(), first + kRowsPerPage));
     });
 }

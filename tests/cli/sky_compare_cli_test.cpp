@@ -42,6 +42,15 @@ TEST(CliSkyCompare, RefusalsAndTheirStatus) {
         {{"--site", "layer:敷地", "--zone", "commercial"}, 2, "low-rise, mid-high"},
         {{"--site", "layer:敷地", "--limits", "road,south"}, 2, "road, adjacent, north"},
         {{"--site", "layer:敷地", "--distance", "abc"}, 2, "applicable distance"},
+        {{"--site", "layer:敷地", "--rule", "north-slope"}, 2, "NAME=VALUE"},
+        {{"--site", "layer:敷地", "--rule", "roof-slope=1"}, 2, "road-slope, adjacent-rise"},
+        {{"--site", "layer:敷地", "--rule", "road-slope=1.5,adjacent-spacing=0"},
+         2,
+         "adjacent-spacing must be at least 0.1"},
+        // The residential group has no north limit to give a figure of.
+        {{"--site", "layer:敷地", "--zone", "residential", "--rule", "north-rise=10"},
+         1,
+         "住居系には北側斜線がありません"},
         {{"--site", "layer:NONE"}, 2, "nothing in the drawing matches"},
         {{"--site", "layer:壁面"}, 1, "敷地の外形が閉じていません"},
         // Only the road limit, and no road: no point to compare at.
@@ -94,6 +103,25 @@ TEST(CliSkyCompare, LowRiseNorthLimitFails) {
     EXPECT_NE(r.out.find("不適合"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("道1 "), std::string::npos);
     EXPECT_TRUE(fs::exists(dir / "t.dxf"));
+}
+
+// The figures of --rule replace the zone group's: the low-rise group given the mid/high-rise
+// group's north figures (10 m, a line 8 m out, points every 2 m) compares exactly as that group.
+TEST(CliSkyCompare, RuleFiguresReplaceTheZoneGroups) {
+    Scratch dir;
+    const std::vector<std::string> common = {"--site",        "layer:敷地", "--road",
+                                             "30000,-1000,6", "--limits",   "north"};
+    auto args = common;
+    args.insert(args.end(), {"--zone", "mid-high"});
+    const auto midHigh = RunPimu(Args(args), dir.path());
+    args = common;
+    args.insert(args.end(), {"--zone", "low-rise", "--rule", "north-rise=10,north-line=8", "--rule",
+                             "north-spacing=2"});
+    const auto lowRise = RunPimu(Args(args), dir.path());
+    ASSERT_EQ(midHigh.status, 0) << midHigh.err;
+    EXPECT_EQ(lowRise.status, 0) << lowRise.err;
+    EXPECT_EQ(lowRise.out, midHigh.out);
+    EXPECT_NE(lowRise.out.find("北31 "), std::string::npos) << lowRise.out;
 }
 
 }  // namespace

@@ -184,7 +184,8 @@ std::optional<ScriptedInput::Item> ScriptedInput::Take(Item::Kind wanted, const 
     return item;
 }
 
-std::optional<TAcadPoint> ScriptedInput::PickPoint(const std::string &) {
+std::optional<TAcadPoint> ScriptedInput::PickPoint(const std::string &prompt) {
+    pointPrompts_.push_back(prompt);
     auto item = Take(Item::Kind::Point, "a point");
     return item ? std::optional(item->point) : std::nullopt;
 }

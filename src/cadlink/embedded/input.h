@@ -75,6 +75,8 @@ public:
     static ScriptedInput Parse(std::string_view script);
 
     std::size_t Remaining() const { return queue_.size(); }
+    // The prompts of the points asked for, in order.
+    const std::vector<std::string> &PointPrompts() const { return pointPrompts_; }
 
     std::optional<TAcadPoint> PickPoint(const std::string &prompt) override;
     std::optional<double> PickAngle(const std::string &prompt) override;
@@ -84,6 +86,7 @@ public:
 
 private:
     std::deque<Item> queue_;
+    std::vector<std::string> pointPrompts_;
     std::optional<Item> Take(Item::Kind wanted, const char *request);
 };
 
