@@ -3,9 +3,11 @@
 // that cross their line; all of it and the result table go into one DXF file inserted exploded at
 // the origin, each kind on its own layer.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/field_lists.h"
 #include "app/form.h"
 #include "app/regulation_output.h"
 #include "app/undo_group.h"
@@ -24,7 +26,14 @@ namespace {
 
 constexpr const char *kNoBuildings =
     "建物が取得されていません．先に「取得」で建物を選択して下さい．";
-constexpr const char *kPickOpenSide = "道路等に面する辺の近くを指示（Enterで終了） : \r\n";
+// The prompt for the n-th side (from 0) with the width it will get.
+std::string PickOpenSidePrompt(std::size_t n, double width) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "%zu 本目の道路等（幅 %.2f ｍ）に面する辺の近くを指示（Enterで終了） : \r\n",
+                  n + 1, width / 1000.0);
+    return buf;
+}
 constexpr const char *kSiteNotClosed =
     "敷地の外形が閉じていません．敷地の線分を閉じた形で選択して下さい．";
 
@@ -40,6 +49,8 @@ std::string CheckMessage(regulation::RegulationCheck check) {
             return "計算間隔（分）は 0 より大きく、測定時間の長さ以下にして下さい．";
         case regulation::RegulationCheck::BadOpenSide:
             return "道路等の幅は 0 より大きくして下さい．";
+        case regulation::RegulationCheck::BadGround:
+            return "平均地盤面は ±1000 m 以内，隣地との高低差は 0 以上 1000 m 以下にして下さい．";
         case regulation::RegulationCheck::Ok:
             break;
     }
@@ -93,15 +104,20 @@ regulation::RegulationInputs TForm1::ReadRegulationInputs() const {
                               " は選べません．設定 Kisei/chiiki を確かめて下さい．）");
     }
     in.StepMinutes = ParseNumber(Edit53.text, "計算間隔（分）");
+    in.GroundLevel = ParseNumber(Edit67.text, "平均地盤面") * 1000.0;
+    in.LowerBy = ParseNumber(Edit68.text, "隣地との高低差") * 1000.0;
     in.OpenSides = RegulationOpenSides;
     return in;
 }
 
-double TForm1::ReadOpenSideWidth() const {
-    const double width = ParseNumber(Edit54.text, "道路等の幅");
-    if (!(width >= 0.0) || !std::isfinite(width))
-        throw FieldRangeError("道路等の幅は 0 以上にして下さい．（" + Edit54.text + "）");
-    return width * 1000.0;
+std::vector<double> TForm1::ReadOpenSideWidths() const {
+    std::vector<double> widths = ParseNumberList(Edit54.text, "道路等の幅");
+    for (double &width : widths) {
+        if (!(width >= 0.0) || !std::isfinite(width))
+            throw FieldRangeError("道路等の幅は 0 以上にして下さい．（" + Edit54.text + "）");
+        width *= 1000.0;
+    }
+    return widths;
 }
 
 void TForm1::Button26Click() {
@@ -117,12 +133,12 @@ void TForm1::Button26Click() {
     // Everything typed is read and checked before the user is asked for the site.
     solar::SolarState sun;
     regulation::RegulationInputs in;
-    double openWidth = 0.0;
+    std::vector<double> openWidths;
     double textHeight = 0.0;
     try {
         sun = ReadCommonFields().Sun;
         in = ReadRegulationInputs();
-        openWidth = ReadOpenSideWidth();
+        openWidths = ReadOpenSideWidths();
         textHeight = ParseNumber(Edit38.text, "文字高さ");
     } catch (const std::exception &e) {
         ShowMessage(e.what());
@@ -144,16 +160,20 @@ void TForm1::Button26Click() {
     geometry::EntityArrays site;
     if (SelectSiteLines(doc, site) <= 0) return;
     // With a width typed, the sides facing a road or river are picked one by one.
-    if (openWidth > 0.0) {
+    // One width for all of them, or one per side in the order they are picked (the last holds
+    // for the sides after it; a width of 0 ends the picking).
+    if (openWidths.front() > 0.0) {
         MinimizedWindow minimized(host_);
-        while (true) {
+        for (std::size_t n = 0;; ++n) {
+            const double width = NthOf(openWidths, n);
+            if (!(width > 0.0)) break;
             geometry::TAcadPoint p;
             try {
-                p = doc.Utility().GetPoint(std::nullopt, kPickOpenSide);
+                p = doc.Utility().GetPoint(std::nullopt, PickOpenSidePrompt(n, width));
             } catch (const cadlink::CadError &) {
                 break;  // Enter: the picking ends
             }
-            in.OpenSides.push_back({{p.x, p.y, 0.0}, openWidth});
+            in.OpenSides.push_back({{p.x, p.y, 0.0}, width});
         }
     }
     geometry::ConvertToEdges(site, geometry::CircleFit::Inside);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/field_lists.h"
 #include "app/form.h"
 #include "app/sky_compare_output.h"
 #include "app/undo_group.h"
@@ -35,46 +36,24 @@ constexpr const char *kNoPoints =
 constexpr const char *kInconsistent =
     "計画・精算・適合の順になっていない測定点があります．判定できません．";
 
-double NonNegative(const std::string &text, const char *field) {
-    const double v = ParseNumber(text, field);
-    if (!(v >= 0.0) || !std::isfinite(v))
-        throw FieldRangeError(std::string(field) + "は 0 以上にして下さい．（" + text + "）");
-    return v * 1000.0;
-}
-
 double NonNegative(const TEdit &edit, const char *field) {
-    return NonNegative(edit.text, field);
+    const double v = ParseNumber(edit.text, field);
+    if (!(v >= 0.0) || !std::isfinite(v))
+        throw FieldRangeError(std::string(field) + "は 0 以上にして下さい．（" + edit.text + "）");
+    return v * 1000.0;
 }
 
 // A field that takes one value or one per road picked, in the order they are picked ("6, 8");
 // the last value holds for the roads after it.
 std::vector<double> NonNegativeList(const TEdit &edit, const char *field) {
-    std::vector<double> out;
-    std::string part;
-    const auto flush = [&] {
-        if (!part.empty()) out.push_back(NonNegative(part, field));
-        part.clear();
-    };
-    const std::string &t = edit.text;
-    for (std::size_t i = 0; i < t.size();) {
-        // Separators: comma, space, and the full-width comma and ideographic comma.
-        if (t[i] == ',' || t[i] == ' ' || t[i] == '\t') {
-            flush();
-            ++i;
-        } else if (t.compare(i, 3, "，") == 0 || t.compare(i, 3, "、") == 0) {
-            flush();
-            i += 3;
-        } else {
-            part += t[i++];
-        }
+    std::vector<double> out = ParseNumberList(edit.text, field);
+    for (double &v : out) {
+        if (!(v >= 0.0) || !std::isfinite(v))
+            throw FieldRangeError(std::string(field) + "は 0 以上にして下さい．（" + edit.text +
+                                  "）");
+        v *= 1000.0;
     }
-    flush();
-    if (out.empty()) out.push_back(NonNegative(std::string(), field));
     return out;
-}
-
-double NthOf(const std::vector<double> &values, std::size_t n) {
-    return values[std::min(n, values.size() - 1)];
 }
 
 // The prompt for the n-th road (from 0), with the width and setback it will get.

@@ -403,8 +403,9 @@ public:
     // sides of RegulationOpenSides. Throws InputError naming a field that is not a number and
     // FieldRangeError for a zone index the list does not have.
     regulation::RegulationInputs ReadRegulationInputs() const;
-    // The width of Edit54 in mm (0: no open side is picked); FieldRangeError below 0.
-    double ReadOpenSideWidth() const;
+    // The widths of Edit54 in mm, one or one per side picked in order (0: no more sides are
+    // picked); FieldRangeError below 0.
+    std::vector<double> ReadOpenSideWidths() const;
     // Edit50 to Edit52 are open for typing only while 直接指定 is chosen.
     void ShowRegulationFields();
     // The sky-factor comparison (cmd_skycompare.cpp): the site lines selected on screen, then the

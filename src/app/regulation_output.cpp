@@ -80,7 +80,16 @@ std::vector<std::vector<std::string>> RegulationRows(const regulation::Regulatio
     const regulation::LimitResult &b = result.Limits[1];
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"用途地域", in.Zone.empty() ? std::string(kDirectLimits) : in.Zone, ""});
-    rows.push_back({"測定面の高さ", Fixed(in.PlaneHeight / 1000.0, 1) + " m", ""});
+    rows.push_back({"平均地盤面", "z = " + Fixed(in.GroundLevel / 1000.0, 2) + " m", ""});
+    if (in.LowerBy > 0.0)
+        rows.push_back({"隣地との高低差",
+                        Fixed(in.LowerBy / 1000.0, 2) + " m（地盤面を " +
+                            Fixed(regulation::DeemedRaise(in) / 1000.0, 2) + " m 高いとみなす）",
+                        ""});
+    rows.push_back({"測定面の高さ",
+                    Fixed(in.PlaneHeight / 1000.0, 1) +
+                        " m（z = " + Fixed(regulation::PlaneZ(in) / 1000.0, 2) + " m）",
+                    ""});
     rows.push_back({"測定時間",
                     "冬至日 真太陽時 " + Clock(in.Start) + "～" + Clock(in.End) + "（" +
                         cadlink::DxfNumber(in.StepMinutes) + " 分ごと）",

@@ -683,6 +683,11 @@ void PrintHelp(std::FILE *f, const Subcommand &c) {
             "                         10 m line (with --plane-height)   Kisei/jikan5, jikan10\n"
             "  --open-side X,Y,WIDTH  the side of the site nearest to X,Y faces a road, river\n"
             "                         or the like WIDTH metres wide (repeatable)\n"
+            "  --ground-level M       the buildings' average ground level above the drawing's\n"
+            "                         z = 0; the plane is measured from it   Kisei/jiban\n"
+            "  --lower-site M         the site lies M metres lower than the neighbouring land;\n"
+            "                         beyond 1 m its ground is deemed raised by half the\n"
+            "                         difference less 1 m   Kisei/koutei\n"
             "  --report FILE.pdf      the report sheet (A4: plan, legend, table; .png: the\n"
             "                         same page as a picture)\n",
             f);

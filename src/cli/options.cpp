@@ -465,6 +465,10 @@ Options ParseOptions(const std::vector<std::string_view> &args, unsigned accepte
         } else if (a == "--limits") {
             Require(accepted, kOptRegulation, a);
             AddLimits(o, r.Value(a));
+        } else if (a == "--ground-level") {
+            plain(a, kOptRegulation, "Kisei", "jiban");
+        } else if (a == "--lower-site") {
+            plain(a, kOptRegulation, "Kisei", "koutei");
         } else if (a == "--open-side") {
             Require(accepted, kOptRegulation, a);
             o.openSides.push_back(ParseOpenSide(r.Value(a)));

@@ -121,6 +121,14 @@ int RegulationCount(double hours, double stepMinutes) {
     return static_cast<int>(shadow::CountThreshold(hours * 60.0 / stepMinutes));
 }
 
+double DeemedRaise(const RegulationInputs &in) {
+    return in.LowerBy > 1000.0 ? (in.LowerBy - 1000.0) / 2.0 : 0.0;
+}
+
+double PlaneZ(const RegulationInputs &in) {
+    return in.GroundLevel + DeemedRaise(in) + in.PlaneHeight;
+}
+
 RegulationCheck CheckRegulationInputs(const RegulationInputs &in) {
     const double hours = in.End - in.Start;
     if (!std::isfinite(in.Start) || !std::isfinite(in.End) || !(hours > 0.0) ||
@@ -131,6 +139,9 @@ RegulationCheck CheckRegulationInputs(const RegulationInputs &in) {
             return RegulationCheck::BadLimits;
     if (!std::isfinite(in.PlaneHeight) || in.PlaneHeight < 0.0)
         return RegulationCheck::BadPlaneHeight;
+    if (!std::isfinite(in.GroundLevel) || std::fabs(in.GroundLevel) > 1e6 ||
+        !std::isfinite(in.LowerBy) || in.LowerBy < 0.0 || in.LowerBy > 1e6)
+        return RegulationCheck::BadGround;
     // The counters hold at most 65535 instants.
     if (!std::isfinite(in.StepMinutes) || !(in.StepMinutes > 0.0) ||
         in.StepMinutes > hours * 60.0 || RegulationInstantCount(in) == 0)
@@ -376,7 +387,7 @@ class ExactTimes {
 public:
     ExactTimes(const geometry::BuildingModel &model, const solar::SolarState &sun,
                const RegulationInputs &in)
-        : probe_(model.AryTatemono, sun, in.PlaneHeight, model.Volumes, in.Start, in.End) {}
+        : probe_(model.AryTatemono, sun, PlaneZ(in), model.Volumes, in.Start, in.End) {}
 
     // The time of p to the second.
     double Hours(TAcadPoint p) const { return ToSecond(probe_.ShadedHours(p)); }
@@ -561,13 +572,13 @@ RegulationResult CheckRegulation(const geometry::BuildingModel &model,
     // Extent: the ground shaded for a little less than the smaller limit, on the coarse raster.
     auto grid = std::make_unique<ShadowCountGrid>();
     shadow::Extent pimuHani;
-    shadow::GetPimuHani(model, sun, in.PlaneHeight, in.Start, in.End, pimuHani.XMin, pimuHani.YMin,
+    shadow::GetPimuHani(model, sun, PlaneZ(in), in.Start, in.End, pimuHani.XMin, pimuHani.YMin,
                         pimuHani.XMax, pimuHani.YMax);
     const double referenceHour =
         std::max(std::min(in.Limit5, in.Limit10) - 4.0 * shadow::kExtentStepMinutes / 60.0,
                  shadow::kExtentStepMinutes / 60.0);
     const shadow::ToujiHani hani =
-        shadow::GetToujiHani(edges, sun, in.PlaneHeight, in.Start, in.End, referenceHour, pimuHani,
+        shadow::GetToujiHani(edges, sun, PlaneZ(in), in.Start, in.End, referenceHour, pimuHani,
                              *grid, progress, model.Volumes);
     if (hani.Summary.Stopped || !progress.KeepRunning()) {
         return Stopped(std::move(result));
@@ -594,13 +605,12 @@ RegulationResult CheckRegulation(const geometry::BuildingModel &model,
                 return;
             }
             if (counter)
-                shadow::CountShadowRuns(edges, sun, t, in.PlaneHeight, raster, *counter,
-                                        model.Volumes);
+                shadow::CountShadowRuns(edges, sun, t, PlaneZ(in), raster, *counter, model.Volumes);
         });
         if (!ran) return Stopped(std::move(result));
         if (counter) {
             counter->AddTo(*grid);
-            shadow::CountFootprints(model.Volumes, in.PlaneHeight, raster,
+            shadow::CountFootprints(model.Volumes, PlaneZ(in), raster,
                                     instants - result.NoSunInstants, *grid);
         }
     }
@@ -651,9 +661,8 @@ RegulationResult CheckRegulation(const geometry::BuildingModel &model,
 
     // The counts of the lines and the refined cells at the check's instants.
     PointCounter counted(std::move(points));
-    if (!EachInstant(in, instants, progress, [&](int, double t) {
-            counted.Add(edges, model.Volumes, sun, t, in.PlaneHeight);
-        }))
+    if (!EachInstant(in, instants, progress,
+                     [&](int, double t) { counted.Add(edges, model.Volumes, sun, t, PlaneZ(in)); }))
         return Stopped(std::move(result));
     const std::vector<int> &counts = counted.Counts();
     const std::vector<TAcadPoint> &at = counted.Points();

@@ -51,14 +51,25 @@ struct OpenSide {
 
 struct RegulationInputs {
     std::string Zone;          // the zone's caption, "" when the limits were given directly
-    double PlaneHeight = 0.0;  // mm
-    double Limit5 = 0.0;       // hours
-    double Limit10 = 0.0;      // hours
-    double Start = 8.0;        // true solar time, hours
+    double PlaneHeight = 0.0;  // mm above the average ground level
+    // The average ground level (平均地盤面) of the buildings, mm above the drawing's z = 0.
+    double GroundLevel = 0.0;
+    // How much lower the site's ground lies than the neighbouring land, mm (0: not lower).
+    double LowerBy = 0.0;
+    double Limit5 = 0.0;   // hours
+    double Limit10 = 0.0;  // hours
+    double Start = 8.0;    // true solar time, hours
     double End = 16.0;
     double StepMinutes = 1.0;  // sampling step of the check
     std::vector<OpenSide> OpenSides;
 };
+
+// A site lower than the neighbouring land by more than 1 m has its ground deemed raised by half
+// of the difference less 1 m (Enforcement Order art. 135-12 para. 1 item 2); mm, 0 otherwise.
+double DeemedRaise(const RegulationInputs &in);
+// The measurement plane in the drawing: the average ground level, raised as deemed, plus the
+// plane height. Every shadow of the check is cast on it.
+double PlaneZ(const RegulationInputs &in);
 
 // The inputs of a zone row (its plane, limits and hours).
 RegulationInputs InputsForZone(const ZoneRule &rule);
@@ -93,6 +104,7 @@ enum class RegulationCheck {
     Ok,
     BadLimits,       // a limit not positive, not finite, or longer than the hours
     BadPlaneHeight,  // negative or not finite
+    BadGround,       // ground level or difference not finite, beyond 1000 m, difference negative
     BadHours,        // start not before end, or outside the hours the sun is computed for
     BadStep,         // the step not positive or longer than the hours
     BadOpenSide,     // a width not positive or not finite, or a move that folds the outline

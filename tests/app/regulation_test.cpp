@@ -89,7 +89,9 @@ TEST(RegulationOutput, TableRowsSayTheVerdictAndTheFigures) {
         if (!byCaption.count(row[0])) byCaption[row[0]] = row;
     }
     EXPECT_EQ(rows.front()[1], "第一種・第二種中高層住居専用地域 (一) 測定面 4m");
-    EXPECT_EQ(byCaption["測定面の高さ"][1], "4.0 m");
+    EXPECT_EQ(byCaption["平均地盤面"][1], "z = 0.00 m");
+    EXPECT_EQ(byCaption["測定面の高さ"][1], "4.0 m（z = 4.00 m）");
+    EXPECT_FALSE(byCaption.count("隣地との高低差"));  // said only where the site is lower
     EXPECT_EQ(byCaption["測定時間"][1], "冬至日 真太陽時 8:00～16:00（1 分ごと）");
     EXPECT_EQ(byCaption["判定"][1], "不適合");  // the first 判定 row is the whole check
     EXPECT_EQ(rows.back(), (std::vector<std::string>{"判定", "不適合", "適合"}));
@@ -103,7 +105,14 @@ TEST(RegulationOutput, TableRowsSayTheVerdictAndTheFigures) {
     regulation::RegulationResult direct = HandMadeResult();
     direct.Inputs.Zone.clear();
     direct.Limits[1].Margin.reset();
+    direct.Inputs.GroundLevel = 600.0;
+    direct.Inputs.LowerBy = 3000.0;
     const auto rows2 = RegulationRows(direct);
+    std::map<std::string, std::string> second;
+    for (const auto &row : rows2) second.emplace(row[0], row[1]);
+    EXPECT_EQ(second["平均地盤面"], "z = 0.60 m");
+    EXPECT_EQ(second["隣地との高低差"], "3.00 m（地盤面を 1.00 m 高いとみなす）");
+    EXPECT_EQ(second["測定面の高さ"], "4.0 m（z = 5.60 m）");
     EXPECT_EQ(rows2.front()[1], "直接指定");
     EXPECT_EQ(rows2[rows2.size() - 2][2], "規制時間以上の日影なし");
 }
@@ -359,6 +368,7 @@ TEST(RegulationCommand, PickedSidesFaceARoad) {
     Site(w, Rect(0, 0, 30000, 20000));
     Building(w, Rect(10000, 5000, 20000, 12000), 9000.0);
     w.Acquire("", {OnLayer("BLD")});
+    w.form.Edit53.text = "10";  // the regions coarse: only the deemed outline is looked at
     w.form.Edit54.text = "20";
     w.input.Select({OnLayer("SITE")});
     w.input.Point({15000, 19000, 0}).Cancel();
@@ -369,11 +379,35 @@ TEST(RegulationCommand, PickedSidesFaceARoad) {
     for (const auto &e : w.form.LastRegulation->DeemedOutline) north = std::max(north, e.st.y);
     EXPECT_NEAR(north, 35000.0, 1e-6);
 
+    // One width per side in the order picked: 20 m on the north, then 6 m on the east (3 m out).
+    w.form.Edit54.text = "20, 6";
+    w.input.Select({OnLayer("SITE")});
+    w.input.Point({15000, 19000, 0}).Point({29000, 10000, 0}).Cancel();
+    ASSERT_EQ(w.form.RunCommand(FormCommand::Regulation), CommandOutcome::Ran);
+    ASSERT_TRUE(w.form.LastRegulation);
+    double east = -1e300;
+    north = -1e300;
+    for (const auto &e : w.form.LastRegulation->DeemedOutline) {
+        north = std::max(north, e.st.y);
+        east = std::max(east, e.st.x);
+    }
+    EXPECT_NEAR(north, 35000.0, 1e-6);
+    EXPECT_NEAR(east, 33000.0, 1e-6);
+
     w.form.Edit54.text = "-1";
     w.input.Select({OnLayer("SITE")});
     w.form.RunCommand(FormCommand::Regulation);
     ASSERT_EQ(w.Messages().size(), 1u);
     EXPECT_NE(w.Messages()[0].find("道路等の幅"), std::string::npos) << w.Messages()[0];
+    EXPECT_FALSE(w.form.LastRegulation);
+
+    // The ground level is read with the other fields, before anything is asked.
+    w.form.Edit54.text = "0";
+    w.form.Edit67.text = "1,5";
+    w.host.messages.clear();
+    w.form.RunCommand(FormCommand::Regulation);
+    ASSERT_EQ(w.Messages().size(), 1u);
+    EXPECT_NE(w.Messages()[0].find("平均地盤面"), std::string::npos) << w.Messages()[0];
     EXPECT_FALSE(w.form.LastRegulation);
 }
 

@@ -55,6 +55,8 @@ TEST(CliRegulation, RefusalsAndTheirStatus) {
         {{"--site", "layer:敷地", "--zone", "2-1-4", "--open-side", "1,2"}, 2, "X,Y,WIDTH"},
         {{"--site", "layer:敷地", "--zone", "2-1-4", "--open-side", "1,2,0"}, 2, "above 0"},
         {{"--site", "layer:NONE", "--zone", "2-1-4"}, 2, "nothing in the drawing matches"},
+        {{"--site", "layer:敷地", "--zone", "2-1-4", "--ground-level", "1,5"}, 1, "平均地盤面"},
+        {{"--site", "layer:敷地", "--zone", "2-1-4", "--lower-site", "-2"}, 1, "隣地との高低差"},
         // The wall's single line closes no site.
         {{"--site", "layer:壁面", "--zone", "2-1-4"}, 1, "敷地の外形が閉じていません"},
     };
@@ -87,12 +89,17 @@ TEST(CliRegulation, HelpListsTheZones) {
 TEST(CliRegulation, CompliantSiteWritesTableDrawingCsvAndReport) {
     Scratch dir;
     const std::string small = (kSource / "tests" / "data" / "app" / "site_small.dxf").string();
-    const auto r =
-        RunPimu({"regulation", small,    "--settings", kSettings, "--lang", "en",     "--buildings",
-                 "layer:BLD",  "--site", "layer:SITE", "--zone",  "1-1",    "--step", "5",
-                 "--csv",      "r.csv",  "--report",   "r.pdf",   "-o",     "r.dxf"},
-                dir.path());
+    const auto r = RunPimu(
+        {"regulation",  small,       "--settings",     kSettings,    "--lang",       "en",
+         "--buildings", "layer:BLD", "--site",         "layer:SITE", "--zone",       "1-1",
+         "--step",      "5",         "--csv",          "r.csv",      "--report",     "r.pdf",
+         "-o",          "r.dxf",     "--ground-level", "0.6",        "--lower-site", "3"},
+        dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
+    // The plane stands 1.5 m above the ground at 0.6 m, raised by (3 - 1) / 2 m.
+    EXPECT_NE(r.out.find("z = 0.60 m"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3.00 m（地盤面を 1.00 m 高いとみなす）"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1.5 m（z = 3.10 m）"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("用途地域"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("第一種・第二種低層住居専用地域"), std::string::npos);
     EXPECT_NE(r.out.find("判定"), std::string::npos);

@@ -339,6 +339,50 @@ TEST(RegulationRun, LargestTimeOnEachLineAgreesWithRaysAndTheVerdictFlipsAStepAw
     }
 }
 
+// The plane stands on the average ground level, raised by half of what the site lies more than
+// 1 m below its neighbours: with the ground 1.5 m above the drawing's zero and the site 3 m low,
+// the largest times on both lines are those the rays give on a plane at 1.5 + 1 + 4 = 6.5 m, not
+// at 4 m; with the ground 1 m below zero and the site 7 m low, at -1 + 3 + 4 = 6 m. A site up to
+// 1 m low is not raised.
+TEST(RegulationRun, ThePlaneStandsOnTheAverageGroundRaisedWhereTheSiteLiesLow) {
+    const double step = kStep / 60.0;
+    const Case c = Cases()[0];
+    struct Ground {
+        double level, lowerBy, plane;
+    };
+    for (const Ground g : {Ground{1500.0, 3000.0, 6500.0}, Ground{-1000.0, 7000.0, 6000.0}}) {
+        SCOPED_TRACE(g.plane);
+        RegulationInputs in = Inputs(7.9, 7.9);
+        in.GroundLevel = g.level;
+        in.LowerBy = g.lowerBy;
+        const RegulationResult found = CheckCase(c, in);
+        ASSERT_EQ(found.Status, RegulationStatus::Done);
+        const RegulationInputs flat = Inputs(7.9, 7.9, g.plane);
+        const RegulationInputs low = Inputs(7.9, 7.9, 4000.0);
+        bool differs = false;  // somewhere the plane's height shows
+        for (const LimitResult &limit : found.Limits) {
+            const int rays = RayMaxOnLine(c, flat, limit.Distance);
+            EXPECT_NEAR(limit.MaxHoursOnLine, rays * step, step + 1e-9) << limit.Distance;
+            differs = differs || std::abs(rays - RayMaxOnLine(c, low, limit.Distance)) > 2;
+        }
+        EXPECT_TRUE(differs);
+    }
+    RegulationInputs raised = Inputs(3, 2);
+    for (auto [lowerBy, raise] : {std::pair{800.0, 0.0}, {1000.0, 0.0}, {3000.0, 1000.0}}) {
+        raised.LowerBy = lowerBy;
+        EXPECT_EQ(DeemedRaise(raised), raise) << lowerBy;
+    }
+    RegulationInputs bad = Inputs(3, 2);
+    const std::vector<std::pair<double, double>> bads = {
+        {std::nan(""), 0.0}, {2e6, 0.0}, {0.0, -1.0}, {0.0, HUGE_VAL}};
+    for (auto [level, lowerBy] : bads) {
+        bad.GroundLevel = level;
+        bad.LowerBy = lowerBy;
+        EXPECT_EQ(CheckRegulationInputs(bad), RegulationCheck::BadGround)
+            << level << " " << lowerBy;
+    }
+}
+
 TEST(RegulationRun, ACrossingDesignGivesTheAreaAndReachOfTheRaysAndACompliantOneAMargin) {
     const Case c = Cases()[0];
     const SiteRect s = SiteOf(c);
