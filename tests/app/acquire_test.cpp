@@ -139,7 +139,9 @@ TEST(Acquire, AStopWhileManyEntitiesAreReadOrKeptLeavesModelAndHistory) {
         EXPECT_EQ(files(w.dir.path()), want);
         EXPECT_TRUE(w.Messages().empty());
         if (kept) testing::ExpectSameEdges(w.form.Model.AryTatemono, tower);
-        if (stopAt == 0) EXPECT_GT(w.form.Model.AryTatemono.size(), tower.size());
+        if (stopAt == 0) {
+            EXPECT_GT(w.form.Model.AryTatemono.size(), tower.size());
+        }
         return kept;
     };
     int keptStops = 0;
