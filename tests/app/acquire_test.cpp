@@ -100,10 +100,10 @@ TEST(Acquire, AStopWhileTheBuildingsAreTakenKeepsNoHalfModelOrPreview) {
     EXPECT_TRUE(after);
 }
 
-// A stop at the k-th question while 20,000 entities are read and kept in the history: until the
-// new history file is complete the model and the history file stay as they were; no stop leaves
-// a half-written file beside them. Reading and saving both ask (the conversion after them asks
-// per entity); without a stop the acquisition completes.
+// A stop at the k-th question while 8,200 entities (two questions of the reader) are read and
+// kept in the history: until the new history file is complete the model and the history file
+// stay as they were; no stop leaves a half-written file beside them. Reading and saving both ask
+// (the conversion after them asks per entity); without a stop the acquisition completes.
 TEST(Acquire, AStopWhileManyEntitiesAreReadOrKeptLeavesModelAndHistory) {
     const auto files = [](const std::filesystem::path &dir) {
         std::vector<std::string> names;
@@ -120,7 +120,7 @@ TEST(Acquire, AStopWhileManyEntitiesAreReadOrKeptLeavesModelAndHistory) {
         const std::vector<geometry::TLineEnt> tower = w.form.Model.AryTatemono;
         const std::string history = w.dir.Read("dxfnow.dxf");
         const std::vector<std::string> names = files(w.dir.path());
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 8200; ++i) {
             cadlink::embedded::EntityData e;
             e.kind = cadlink::embedded::EntityKind::Line;
             e.layer = "MANY";

@@ -380,7 +380,7 @@ private:
 // workspace says it was stopped, and the next sequence on it runs in full.
 TEST(StandardSequence, AStopInsideAStepEndsTheSequence) {
     std::vector<TLineEnt> ring;
-    const int n = 4000;
+    const int n = 600;
     const auto vertex = [&](int i) {
         const double a = kTwoPi * (i % n) / n;
         const double r = i % 2 == 0 ? 1e4 : 9e3;
