@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/building_model.h"
+#include "geometry/reference/max_span_all_pairs.h"
 #include "geometry/shadow_outline.h"
 #include "geometry/tolerances.h"
 #include "shadow/shadow_casting.h"
@@ -93,5 +94,34 @@ void BM_ReferenceAllOutlinesOneInstant(benchmark::State &state) {
 }
 // Half-hours: 10:00 and 14:30.
 BENCHMARK(BM_ReferenceAllOutlinesOneInstant)->Arg(20)->Arg(29)->Unit(benchmark::kMillisecond);
+
+// The segments of a ring of n vertices with bays (its shadow's ground outline is much like it).
+std::vector<TLineEnt> Ring(std::size_t n) {
+    std::vector<TLineEnt> ring;
+    const auto at = [n](std::size_t k) {
+        const double a = pimu::geometry::kTwoPi * static_cast<double>(k % n) / n;
+        const double r = 30000.0 + 1500.0 * std::sin(pimu::geometry::kTwoPi * (k % 800) / 800.0);
+        return TAcadPoint{r * std::cos(a), r * std::sin(a), 0.0};
+    };
+    for (std::size_t k = 0; k < n; ++k) ring.push_back(Edge(at(k), at(k + 1)));
+    return ring;
+}
+
+// The widest span of a ring: the tree of boxes against every pair.
+void BM_MaxSpan(benchmark::State &state) {
+    pimu::geometry::PolygonWorkspace ws;
+    ws.AryLine = Ring(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        ws.GetMaxSpan();
+        benchmark::DoNotOptimize(ws.MaxSpan);
+    }
+}
+BENCHMARK(BM_MaxSpan)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceMaxSpanAllPairs(benchmark::State &state) {
+    const std::vector<TLineEnt> ring = Ring(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(pimu::geometry::reference::MaxSpanAllPairs(ring));
+}
+BENCHMARK(BM_ReferenceMaxSpanAllPairs)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "base/progress.h"
 #include "example_site.h"
 #include "geometry/building_model.h"
+#include "sky/reference/number_vertices_all_pairs.h"
 #include "sky/reference/sky_factor_traced.h"
 #include "sky/sky_list.h"
+#include "sky/sky_map.h"
 #include "sky/sky_projection.h"
 
 namespace {
@@ -110,5 +112,47 @@ void BM_TracedList100Points(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_TracedList100Points)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The position table of an outline of n corners (one entry per corner, every fifth twice):
+// numbered through sorted directions and distance cells against every pair.
+struct Positions {
+    std::vector<pimu::sky::TTateiti> entries;
+    std::vector<TAcadPoint> corners;
+};
+
+Positions PositionsOf(std::size_t n) {
+    Positions p;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+        const TAcadPoint c{(40.0 + 5.0 * std::sin(7.0 * a)) * std::cos(a),
+                           (40.0 + 5.0 * std::sin(7.0 * a)) * std::sin(a), 0.0};
+        p.corners.push_back(c);
+        pimu::sky::TTateiti e;
+        e.houido = std::atan2(c.y, c.x) * 57.29577951308232;
+        e.kyori = 1000.0 * static_cast<double>(i % 97);
+        e.takasa = 20000.0;
+        p.entries.push_back(e);
+        if (i % 5 == 0) p.entries.push_back(e);
+    }
+    return p;
+}
+
+void BM_NumberVertices(benchmark::State &state) {
+    Positions p = PositionsOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        pimu::sky::NumberVertices(p.entries, p.corners, kPaperR, 90.0);
+        benchmark::DoNotOptimize(p.entries.data());
+    }
+}
+BENCHMARK(BM_NumberVertices)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceNumberVerticesAllPairs(benchmark::State &state) {
+    Positions p = PositionsOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        pimu::sky::reference::NumberVerticesAllPairs(p.entries, p.corners, kPaperR, 90.0);
+        benchmark::DoNotOptimize(p.entries.data());
+    }
+}
+BENCHMARK(BM_ReferenceNumberVerticesAllPairs)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "app/acquisition_history.h"
 
+#include <cstddef>
 #include <memory>
 
+#include "base/atomic_file.h"
 #include "cadlink/embedded/document.h"
 #include "cadlink/embedded/dxfio.h"
 #include "cadlink/embedded/input.h"
@@ -21,9 +23,18 @@ using geometry::TLineEnt;
 using geometry::TLwpEle;
 using geometry::TLwpEnt;
 
-void SaveAcquiredEntities(const geometry::EntityArrays &a, const std::filesystem::path &path) {
+void SaveAcquiredEntities(const geometry::EntityArrays &a, const std::filesystem::path &path,
+                          const std::function<bool()> &keepGoing) {
     Drawing d;
+    // Making the drawing of a million entities takes about as long as writing it: a stop is
+    // asked for here too.
+    std::size_t added = 0;
+    const auto ask = [&] {
+        if (keepGoing && ++added % kEntitiesPerStopQuestion == 0 && !keepGoing())
+            throw WriteStopped(path);
+    };
     for (const TLineEnt &l : a.AryLine) {
+        ask();
         EntityData e;
         e.kind = EntityKind::Line;
         e.p1 = l.st;
@@ -33,6 +44,7 @@ void SaveAcquiredEntities(const geometry::EntityArrays &a, const std::filesystem
         d.Add(e);
     }
     for (const TCircleEnt &c : a.AryCircle) {
+        ask();
         EntityData e;
         e.kind = EntityKind::Circle;
         e.normal = c.code210;
@@ -42,6 +54,7 @@ void SaveAcquiredEntities(const geometry::EntityArrays &a, const std::filesystem
         d.Add(e);
     }
     for (const TArcEnt &c : a.AryArc) {
+        ask();
         EntityData e;
         e.kind = EntityKind::Arc;
         e.normal = c.code210;
@@ -53,6 +66,7 @@ void SaveAcquiredEntities(const geometry::EntityArrays &a, const std::filesystem
         d.Add(e);
     }
     for (const TEllipseEnt &c : a.AryEllipse) {
+        ask();
         EntityData e;
         e.kind = EntityKind::Ellipse;
         e.normal = c.code210;
@@ -65,6 +79,7 @@ void SaveAcquiredEntities(const geometry::EntityArrays &a, const std::filesystem
     }
     const geometry::PolylineVertexIndex vertices(a.AryLwpEle);
     for (const TLwpEnt &p : a.AryLwp) {
+        ask();
         EntityData e;
         e.closed = (p.code70 & 1) != 0;
         e.normal = p.code210;
@@ -72,6 +87,7 @@ void SaveAcquiredEntities(const geometry::EntityArrays &a, const std::filesystem
         e.thickness = p.atumi;
         bool flat = true;
         for (const TLwpEle &v : vertices.Of(p.hand)) {
+            ask();
             e.vertices.push_back({v.code10, v.code42});
             if (v.code10.z != p.code38) flat = false;
         }
@@ -81,19 +97,23 @@ void SaveAcquiredEntities(const geometry::EntityArrays &a, const std::filesystem
             for (Vertex &v : e.vertices) v.bulge = 0.0;
         d.Add(e);
     }
-    SaveDxf(d, path);
+    SaveDxf(d, path, keepGoing);
 }
 
-geometry::EntityArrays LoadAcquiredEntities(const std::filesystem::path &path) {
+geometry::EntityArrays LoadAcquiredEntities(const std::filesystem::path &path, Progress &progress) {
     auto doc = std::make_shared<EmbeddedDocument>();
-    doc->Open(path);
+    try {
+        doc->Open(path, [&progress] { return progress.KeepRunning(); });
+    } catch (const ReadStopped &) {
+        return {};
+    }
     ScriptedInput everything;
     everything.Select({EntityQuery{}});
     doc->SetInputSource(&everything);
     SelectionSetPtr set = GetSelectionSet(*doc, kPimuSelectionSet);
     set->SelectOnScreen();
     geometry::EntityArrays arrays;
-    ReadEntities(*set, arrays);
+    ReadEntities(*set, arrays, progress);
     set->Delete();
     return arrays;
 }

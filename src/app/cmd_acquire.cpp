@@ -6,6 +6,7 @@
 
 #include "app/acquisition_history.h"
 #include "app/form.h"
+#include "base/atomic_file.h"
 #include "base/quote.h"
 #include "cadlink/reader.h"
 #include "cadlink/tables.h"
@@ -151,20 +152,24 @@ void TForm1::AcquireFromEntities() {
     DrawWaku3D(false, progress);
 }
 
-void TForm1::StoreAcquisitionHistory() {
-    // The new file is complete before the old ones move, so a failed save loses no history.
+bool TForm1::StoreAcquisitionHistory() {
+    // The new file is complete before the old ones move, so a failed or stopped save loses no
+    // history.
     const std::filesystem::path now = paths_.File(kAcquiredNowFile);
     const std::filesystem::path before = paths_.File(kAcquiredBeforeFile);
     const std::filesystem::path fresh = paths_.File(std::string(kAcquiredNowFile) + ".new");
     try {
-        SaveAcquiredEntities(Entities, fresh);
+        SaveAcquiredEntities(Entities, fresh, [this] { return !host_.StopRequested(); });
         if (std::filesystem::exists(now)) std::filesystem::rename(now, before);
         std::filesystem::rename(fresh, now);
+    } catch (const WriteStopped &) {
+        return false;
     } catch (const std::exception &e) {
         std::error_code ec;
         std::filesystem::remove(fresh, ec);
         ShowMessage(std::string(kHistoryNotSaved) + e.what());
     }
+    return true;
 }
 
 void TForm1::Button2Click() {
@@ -197,9 +202,14 @@ void TForm1::Button2Click() {
         } else {
             doc.Utility().Prompt(kSelected);
             cad_->Sleeper().Sleep(200);
-            cadlink::ReadEntities(*set, Entities);
-            StoreAcquisitionHistory();
-            AcquireFromEntities();
+            // A stop while the entities are read or kept keeps the model there was.
+            AcquisitionProgress progress(host_);
+            if (cadlink::ReadEntities(*set, Entities, progress) != cadlink::kReadStopped &&
+                StoreAcquisitionHistory()) {
+                AcquireFromEntities();
+            } else {
+                Entities = geometry::EntityArrays{};
+            }
         }
     } catch (const std::exception &e) {
         // The commands are given back all the same; the user learns why nothing changed.
@@ -221,11 +231,14 @@ void TForm1::TakeHistoryDrawing(const char *file) {
     GB_hyoukaidx = -1;
     GB_toujiidx = -1;
     try {
-        Entities = LoadAcquiredEntities(paths_.File(file));
+        AcquisitionProgress progress(host_);
+        Entities = LoadAcquiredEntities(paths_.File(file), progress);
     } catch (const std::exception &e) {
         ShowMessage(std::string(kHistoryNotRead) + e.what());
         return;
     }
+    // Stopped while read: the model there was stays.
+    if (host_.StopRequested()) return;
     AcquireFromEntities();
     SetEnabled({&Button3, &Button17, &Button8, &Button9, &Button11, &Button4, &Button5, &Button6},
                true);

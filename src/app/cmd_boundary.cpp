@@ -49,7 +49,13 @@ int TForm1::SelectSiteLines(cadlink::IDocument &doc, geometry::EntityArrays &sit
         try {
             doc.Utility().Prompt(kSelectSite);
             set->SelectOnScreen();
-            count = cadlink::ReadEntities(*set, site);
+            // No stop button is live yet; the front end may still be asked to stop.
+            struct SiteProgress : Progress {
+                UiHost &host;
+                explicit SiteProgress(UiHost &h) : host(h) {}
+                bool KeepRunning() override { return !host.StopRequested(); }
+            } progress(host_);
+            count = cadlink::ReadEntities(*set, site, progress);
         } catch (const cadlink::CadError &) {
             count = 0;  // a cancelled or failed selection gives nothing
         }

@@ -230,12 +230,16 @@ std::string TForm1::MakeTenkuzu(int typ, bool InsertFlag, geometry::TAcadPoint i
     sky::SkyProjection projection = sky::ProjectSky(model, view, progress);
     if (projection.Stopped) return {};
 
+    // Each piece of a map of many vertices (made, written, inserted) takes a while: a stop is
+    // heard between them.
     const sky::MapEntities mapEntities = sky::SkyMapEntities(projection, {f.R, f.t, f.E, f.ze});
     cadlink::DxfText map;
     map.Begin();
     AddEntities(map, mapEntities, f.layers);
     map.Finish();
+    if (!progress.KeepRunning()) return {};
     const std::filesystem::path mapFile = WriteDxf(map, "PIMU_", doc);
+    if (!progress.KeepRunning()) return {};
     if (InsertFlag) {
         char angle[64];
         std::snprintf(angle, sizeof angle, "%.12f", f.rot);
@@ -250,6 +254,7 @@ std::string TForm1::MakeTenkuzu(int typ, bool InsertFlag, geometry::TAcadPoint i
                        {insertVpt.x, insertVpt.y, cadlink::FormatCommandNumber(f.rot)});
         IDPOINT2 = insertVpt;
     }
+    if (!progress.KeepRunning()) return {};
     if (picture) {
         picture->map = mapEntities;
         picture->rot = f.rot;
@@ -278,22 +283,26 @@ void TForm1::InsertLineEnt(const SkyMapFields &f, bool InsertFlag, const sky::Te
     in.texts.latitude = f.latitude;
     in.texts.mentaka = f.mentaka;
     in.texts.label = f.label;
+    FormProgress progress(*this);
     const sky::SkyOverlay overlay = sky::BuildOverlay(ritu, exact, AryTateiti, in);
+    if (!progress.KeepRunning()) return;
     if (picture) picture->overlay = overlay.entities;
 
     cadlink::DxfText dxf;
     dxf.Begin();
     AddEntities(dxf, overlay.entities, f.layers);
     dxf.Finish();
+    if (!progress.KeepRunning()) return;
     if (f.target == sky::AreaTarget::Area) {
         ShowMessage(kAreaOverlay);
         WriteDxf(dxf, "PIMU_", doc);
         return;
     }
     const std::filesystem::path file = WriteDxf(dxf, "PIMU_", doc);
+    if (!progress.KeepRunning()) return;
     InsertExploded(InsertContextFor(*app), cadlink::InsertForm::ExplodedAtPointBlankEnd, file,
                    {IDPOINT2.x, IDPOINT2.y, "0"});
-    if (!InsertFlag) return;
+    if (!InsertFlag || !progress.KeepRunning()) return;
 
     if (f.kyuseki && overlay.HasTable()) {
         cadlink::DxfText table;
@@ -308,7 +317,7 @@ void TForm1::InsertLineEnt(const SkyMapFields &f, bool InsertFlag, const sky::Te
                            tableFile.string(), {0.0, 0.0, "0"});
     }
     // Entries are numbered only when the outline had corners; otherwise there is no table.
-    if (overlay.numbered) DrawTateiti(f, AryTateiti);
+    if (overlay.numbered && progress.KeepRunning()) DrawTateiti(f, AryTateiti);
 }
 
 void TForm1::DrawTateiti(const SkyMapFields &f, std::vector<sky::TTateiti> &AryTateiti) {
@@ -322,14 +331,16 @@ void TForm1::DrawTateiti(const SkyMapFields &f, std::vector<sky::TTateiti> &AryT
     in.mentaka = f.mentaka;
     const sky::MapEntities table = sky::TateitiTable(AryTateiti, in);
     AryTateiti.clear();
-    if (table.empty()) return;
+    if (table.empty() || !FormProgress(*this).KeepRunning()) return;
     cadlink::ApplicationPtr app = AttachCad();
     cadlink::IDocument &doc = app->ActiveDocument();
     cadlink::DxfText dxf;
     dxf.Begin();
     AddEntities(dxf, table, f.layers);
     dxf.Finish();
+    if (!FormProgress(*this).KeepRunning()) return;
     const std::filesystem::path file = WriteDxf(dxf, "PIMU_", doc);
+    if (!FormProgress(*this).KeepRunning()) return;
     cadlink::InsertDxf(InsertContextFor(*app), cadlink::InsertForm::PlacedByUser, file.string(),
                        {0.0, 0.0, "0"});
 }

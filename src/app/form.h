@@ -389,7 +389,8 @@ public:
     // CAD's command line.
     void Button20Click();
     // Asks for the site's lines on screen (the window minimized meanwhile) and reads them into
-    // `site`; the count read, 0 when the selection was cancelled or failed.
+    // `site`; the count read, 0 when the selection was cancelled or failed, kReadStopped (-1) when
+    // the front end asked to stop while it was read.
     int SelectSiteLines(cadlink::IDocument &doc, geometry::EntityArrays &site);
     // The shadow-regulation check (cmd_regulation.cpp): the site lines selected on screen, the
     // acquired buildings, the zone of ComboBox2 (or the limits and plane height of Edit50 to
@@ -616,7 +617,8 @@ private:
     void SetEnabled(std::initializer_list<TButton *> buttons, bool enabled);
     TStringGrid &PopupGrid();
     void TakeHistoryDrawing(const char *file);
-    void StoreAcquisitionHistory();
+    // Keeps Entities as the newest history drawing; false when a stop came during the save.
+    bool StoreAcquisitionHistory();
 
     ControlChanges changes_;
     AnnouncingHost announcing_;  // the front end's host; announces changes first

@@ -1,6 +1,7 @@
 #include "cadlink/reader.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace pimu::cadlink {
 
@@ -15,10 +16,21 @@ TAcadPoint ReadPoint(std::span<const double> values) {
     return {values[0], values[1], values.size() > 2 ? values[2] : 0.0};
 }
 
-int ReadEntities(ISelectionSet &set, EntityArrays &a) {
+int ReadEntities(ISelectionSet &set, EntityArrays &a, Progress &progress) {
     a = EntityArrays{};
+    // Entities and polyline vertices both count as work; a stop is asked for every so many.
+    std::size_t work = 0;
+    const auto stopped = [&](std::size_t done) {
+        const std::size_t before = work;
+        work += done;
+        if (before / kEntitiesPerStopQuestion == work / kEntitiesPerStopQuestion) return false;
+        if (progress.KeepRunning()) return false;
+        a = EntityArrays{};
+        return true;
+    };
     const int count = set.Count();
     for (int i = 0; i < count; ++i) {
+        if (stopped(1)) return kReadStopped;
         EntityPtr e = set.Item(i);
         const std::string name = e->EntityName();
         const auto source = [&] { return geometry::TEntitySource{e->FileHandle(), e->Layer()}; };
@@ -79,6 +91,7 @@ int ReadEntities(ISelectionSet &set, EntityArrays &a) {
                 ele.code10 = {c.x, c.y, is3d ? c.z : lwp.code38};
                 ele.code42 = is3d ? 0.0 : e->GetBulge(static_cast<int>(j));
                 a.AryLwpEle.push_back(ele);
+                if (stopped(1)) return kReadStopped;
             }
         }
     }

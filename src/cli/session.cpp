@@ -321,6 +321,11 @@ std::vector<cadlink::embedded::EntityData> Session::Selected(const Selection &se
         auto set = doc.SelectionSets().Add("PIMU_CLI_CHECK");
         set->SelectOnScreen();
         for (int i = 0; i < set->Count(); ++i) {
+            // A selection of a million entities takes a while to copy: a stop is heard.
+            if (i % 4096 == 0 && host_.Interrupted())
+                throw RunError(Tr(lang(),
+                                  "stopped while the selection was read; no drawing was saved",
+                                  "選択の読み取り中に中止しました．図面は保存していません"));
             const auto id = doc.drawing().FindHandle(set->Item(i)->Handle());
             if (id) chosen.push_back(doc.drawing().Get(*id));
         }

@@ -17,11 +17,13 @@ constexpr double kRayStep = 0.008726646259971648;
 // The length of the probe PointInOutline drops perpendicular to an edge.
 constexpr double kProbeLength = 100.0;
 
-// Progress of one quadratic loop: a maximum of min(n, 100), one step every max(1, n / 100) outer
-// iterations, back to 0 at the end.
+// Progress of one loop over n items: a maximum of min(n, 100), one step every max(1, n / 100)
+// items, back to 0 at the end. A stop is asked at each step and, in loops whose items cost more
+// than one unit of work, whenever kWorkPerStopQuestion units were done since the last question.
+// Once the sink answers false, `stopped` is set and Step answers false.
 class LoopProgress {
 public:
-    LoopProgress(Progress *sink, std::size_t n) : sink_(sink) {
+    LoopProgress(Progress *sink, std::size_t n, bool &stopped) : sink_(sink), stopped_(stopped) {
         if (sink_ == nullptr) return;
         max_ = static_cast<int>(std::min<std::size_t>(n, 100));
         every_ = std::max<std::size_t>(1, n / 100);
@@ -34,24 +36,38 @@ public:
         if (sink_ != nullptr) sink_->Position(0);
     }
 
-    void Step(std::size_t i) {
-        if (sink_ == nullptr || i % every_ != 0) return;
-        if (position_ < max_) ++position_;
-        sink_->Position(position_);
-        (void)sink_->KeepRunning();  // events only; see ProgressDetail
+    // Item i begins; `work` units of work went into the items since the last call.
+    bool Step(std::size_t i, std::size_t work = 1) {
+        if (sink_ == nullptr || stopped_) return !stopped_;
+        work_ += work;
+        const bool position = i % every_ == 0;
+        if (!position && work_ < kWorkPerStopQuestion) return true;
+        work_ = 0;
+        if (position) {
+            if (position_ < max_) ++position_;
+            sink_->Position(position_);
+        }
+        if (!sink_->KeepRunning()) stopped_ = true;
+        return !stopped_;
     }
 
 private:
+    // About a millisecond of the inner tests.
+    static constexpr std::size_t kWorkPerStopQuestion = 1 << 16;
+
     Progress *sink_;
+    bool &stopped_;
     int max_ = 0;
     int position_ = 0;
     std::size_t every_ = 1;
+    std::size_t work_ = 0;
 };
 
-// Progress of the trace: a maximum of 30 * min(N, 100), one step per move, wrapping to 0.
+// Progress of the trace: a maximum of 30 * min(N, 100), one step per move, wrapping to 0. A stop
+// is asked at each move; once the sink answers false, `stopped` is set and Step answers false.
 class TraceProgress {
 public:
-    TraceProgress(Progress *sink, std::size_t n) : sink_(sink) {
+    TraceProgress(Progress *sink, std::size_t n, bool &stopped) : sink_(sink), stopped_(stopped) {
         if (sink_ == nullptr) return;
         max_ = 30 * static_cast<int>(std::min<std::size_t>(n, 100));
         sink_->Start(max_);
@@ -63,16 +79,18 @@ public:
         if (sink_ != nullptr) sink_->Position(0);
     }
 
-    void Step() {
-        if (sink_ == nullptr) return;
+    bool Step() {
+        if (sink_ == nullptr || stopped_) return !stopped_;
         ++position_;
         if (position_ >= max_) position_ = 0;
         sink_->Position(position_);
-        (void)sink_->KeepRunning();  // events only; see ProgressDetail
+        if (!sink_->KeepRunning()) stopped_ = true;
+        return !stopped_;
     }
 
 private:
     Progress *sink_;
+    bool &stopped_;
     int max_ = 0;
     int position_ = 0;
 };
@@ -204,6 +222,95 @@ private:
     std::vector<std::vector<std::size_t>> cells_;
 };
 
+// An end of a segment and the segment's index.
+struct SegmentEnd {
+    TAcadPoint p;
+    std::size_t seg;
+};
+
+// The ends of a list of segments in a tree of boxes (median splits), answering the largest
+// distance from an end to an end of another segment. Distances are Dist2D's, so the largest is
+// the same number a comparison of every pair finds.
+class FarthestEndTree {
+public:
+    explicit FarthestEndTree(std::vector<SegmentEnd> ends) : ends_(std::move(ends)) {
+        nodes_.reserve(2 * ends_.size() / kLeaf + 2);
+        Build(0, ends_.size());
+    }
+
+    // The largest of `best` and Dist2D from e to the ends of the other segments.
+    double Farthest(const SegmentEnd &e, double best) const { return Visit(0, e, best); }
+
+private:
+    static constexpr std::size_t kLeaf = 8;
+
+    struct Node {
+        Box box;
+        std::size_t begin, end;
+        std::size_t left = 0, right = 0;  // children; none for a leaf
+    };
+
+    std::size_t Build(std::size_t begin, std::size_t end) {
+        Box b{ends_[begin].p.x, ends_[begin].p.y, ends_[begin].p.x, ends_[begin].p.y};
+        for (std::size_t i = begin; i < end; ++i) {
+            const TAcadPoint &p = ends_[i].p;
+            b = Box{std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x),
+                    std::max(b.y1, p.y)};
+        }
+        const std::size_t id = nodes_.size();
+        nodes_.push_back(Node{b, begin, end});
+        if (end - begin > kLeaf) {
+            const std::size_t mid = begin + (end - begin) / 2;
+            const bool byX = b.x1 - b.x0 >= b.y1 - b.y0;
+            const auto first = ends_.begin();
+            std::nth_element(first + static_cast<std::ptrdiff_t>(begin),
+                             first + static_cast<std::ptrdiff_t>(mid),
+                             first + static_cast<std::ptrdiff_t>(end),
+                             [byX](const SegmentEnd &a, const SegmentEnd &c) {
+                                 return byX ? a.p.x < c.p.x : a.p.y < c.p.y;
+                             });
+            const std::size_t left = Build(begin, mid);
+            const std::size_t right = Build(mid, end);
+            nodes_[id].left = left;
+            nodes_[id].right = right;
+        }
+        return id;
+    }
+
+    // No point of the box is farther from p than this: the differences of coordinates round
+    // monotonically, so Dist2D to a point in the box never exceeds it.
+    static double Reach(const Box &b, TAcadPoint p) {
+        const double dx = std::max(std::fabs(p.x - b.x0), std::fabs(p.x - b.x1));
+        const double dy = std::max(std::fabs(p.y - b.y0), std::fabs(p.y - b.y1));
+        return std::sqrt(dx * dx + dy * dy);
+    }
+
+    double Visit(std::size_t id, const SegmentEnd &e, double best) const {
+        const Node &node = nodes_[id];
+        if (node.left == 0) {
+            for (std::size_t i = node.begin; i < node.end; ++i) {
+                if (ends_[i].seg != e.seg) best = std::max(best, Dist2D(e.p, ends_[i].p));
+            }
+            return best;
+        }
+        // The child that may hold a farther end first, so that the other is more often skipped.
+        std::size_t a = node.left;
+        std::size_t b = node.right;
+        double reachA = Reach(nodes_[a].box, e.p);
+        double reachB = Reach(nodes_[b].box, e.p);
+        if (reachB > reachA) {
+            std::swap(a, b);
+            std::swap(reachA, reachB);
+        }
+        if (reachA > best) best = Visit(a, e, best);
+        if (reachB > best) best = Visit(b, e, best);
+        return best;
+    }
+
+    std::vector<SegmentEnd> ends_;
+    std::vector<Node> nodes_;
+};
+
 // Keeps the segments whose mark is 0, in order.
 void EraseMarked(std::vector<TLineEnt> &segs, const std::vector<char> &marked) {
     std::size_t out = 0;
@@ -258,13 +365,13 @@ bool PointInOutline(TAcadPoint p, double span, const std::vector<TLineEnt> &outl
 void PolygonWorkspace::MergeCollinear() {
     const std::size_t n = AryLine.size();
     if (n == 0) return;
-    LoopProgress progress(ProgressDetail, n);
+    LoopProgress progress(ProgressDetail, n, stopped_);
     kept_.clear();
     kept_.reserve(n);
     BoxGrid grid(BoxesOf(AryLine));
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        progress.Step(i);
+        if (!progress.Step(i, candidates.size())) return;
         const TLineEnt &li = AryLine[i];
         const double d = Dist2D(li.st, li.ed);
         if (d <= kPointTol) continue;
@@ -298,22 +405,48 @@ void PolygonWorkspace::MergeCollinear() {
 void PolygonWorkspace::GetMaxSpan() {
     MaxSpan = 0.0;
     const std::size_t n = AryLine.size();
-    LoopProgress progress(n > 0 ? ProgressDetail : nullptr, n);
+    if (n < 2) return;
+    std::vector<SegmentEnd> ends;
+    ends.reserve(2 * n);
+    bool finite = true;
     for (std::size_t i = 0; i < n; ++i) {
-        progress.Step(i);
-        const TLineEnt &a = AryLine[i];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const TLineEnt &b = AryLine[j];
-            MaxSpan = std::max({MaxSpan, Dist2D(a.st, b.ed), Dist2D(a.st, b.st), Dist2D(a.ed, b.ed),
-                                Dist2D(a.ed, b.st)});
+        const TLineEnt &s = AryLine[i];
+        ends.push_back(SegmentEnd{s.st, i});
+        ends.push_back(SegmentEnd{s.ed, i});
+        finite = finite && std::isfinite(s.st.x) && std::isfinite(s.st.y) &&
+                 std::isfinite(s.ed.x) && std::isfinite(s.ed.y);
+    }
+    LoopProgress progress(ProgressDetail, ends.size(), stopped_);
+    if (!finite) {
+        // No tree orders what is not a number: every pair, as the span is defined.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!progress.Step(2 * i, 4 * (n - i))) return;
+            const TLineEnt &a = AryLine[i];
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const TLineEnt &b = AryLine[j];
+                MaxSpan = std::max({MaxSpan, Dist2D(a.st, b.ed), Dist2D(a.st, b.st),
+                                    Dist2D(a.ed, b.ed), Dist2D(a.ed, b.st)});
+            }
         }
+        return;
+    }
+    // The farthest end of another segment from each end, searched in a tree of boxes that skips
+    // every box no farther than the span found so far; the westmost end first, so that the span
+    // is near its final value early.
+    const auto west = std::min_element(ends.begin(), ends.end(),
+                                       [](const auto &a, const auto &b) { return a.p.x < b.p.x; });
+    std::iter_swap(ends.begin(), west);
+    const FarthestEndTree tree(ends);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (!progress.Step(i, 64)) return;
+        MaxSpan = tree.Farthest(ends[i], MaxSpan);
     }
 }
 
 void PolygonWorkspace::SplitAtCrossings() {
     const std::size_t n = AryLine.size();
     if (n == 0) return;
-    LoopProgress progress(ProgressDetail, n);
+    LoopProgress progress(ProgressDetail, n, stopped_);
     // Extended by 1e-5 at both ends, so that segments which merely touch are found as crossing.
     std::vector<TLineEnt> extended(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -328,7 +461,7 @@ void PolygonWorkspace::SplitAtCrossings() {
     std::vector<std::size_t> candidates;
     AryRinkaku.reserve(AryRinkaku.size() + n * 2);
     for (std::size_t i = 0; i < n; ++i) {
-        progress.Step(i);
+        if (!progress.Step(i, candidates.size())) return;
         const TLineEnt &l = AryLine[i];
         const TLineEnt &xi = extended[i];
         TempPoints.clear();
@@ -369,12 +502,15 @@ void PolygonWorkspace::RemoveDuplicates() {
     AryLine.clear();
     const std::size_t n = AryRinkaku.size();
     if (n == 0) return;
-    LoopProgress progress(ProgressDetail, n);
+    LoopProgress progress(ProgressDetail, n, stopped_);
     AryLine.reserve(n);
     const BoxGrid grid(BoxesOf(AryRinkaku));
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        progress.Step(i);
+        if (!progress.Step(i, candidates.size())) {
+            AryLine.clear();
+            return;
+        }
         const TLineEnt &a = AryRinkaku[i];
         bool repeated = false;
         grid.Query(BoxAround(a.st), candidates, n);
@@ -424,7 +560,7 @@ TAcadPoint PolygonWorkspace::GetTraceStart() const {
 
 bool PolygonWorkspace::TraceOutline() {
     const std::size_t n = AryRinkaku.size();
-    TraceProgress progress(ProgressDetail, n);
+    TraceProgress progress(ProgressDetail, n, stopped_);
     TAcadPoint cur = TraceStart;
     TAcadPoint prev = TraceRef;
     std::vector<TLineEnt> out;
@@ -436,7 +572,7 @@ bool PolygonWorkspace::TraceOutline() {
     const BoxGrid grid(BoxesOf(AryRinkaku));
     std::vector<std::size_t> candidates;
     for (std::size_t step = 0; step < maxSteps; ++step) {
-        progress.Step();
+        if (!progress.Step()) break;  // not closed: the trace failed
         // The right-most turn: the smallest counter-clockwise angle from the way back.
         double bestAngle = kTwoPi;
         bool found = false;
@@ -502,10 +638,11 @@ bool PolygonWorkspace::TraceOutline() {
 void PolygonWorkspace::RemoveEnclosed() {
     const std::size_t n = AryRinkaku.size();
     if (n == 0) return;
-    LoopProgress progress(ProgressDetail, n);
+    LoopProgress progress(ProgressDetail, n, stopped_);
     std::vector<char> marked(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        progress.Step(i);
+        // Each end is tested against every segment of the outline.
+        if (!progress.Step(i, 2 * AryLine.size())) return;
         const TLineEnt &s = AryRinkaku[i];
         marked[i] =
             PointInOutline(s.st, MaxSpan, AryLine) || PointInOutline(s.ed, MaxSpan, AryLine);
@@ -516,7 +653,7 @@ void PolygonWorkspace::RemoveEnclosed() {
 void PolygonWorkspace::RemoveDangling() {
     const std::size_t n = AryRinkaku.size();
     if (n == 0) return;
-    LoopProgress progress(ProgressDetail, n);
+    LoopProgress progress(ProgressDetail, n, stopped_);
     const BoxGrid grid(BoxesOf(AryRinkaku));
     std::vector<std::size_t> candidates;
     // Some end of a segment other than `self` is near p.
@@ -530,7 +667,7 @@ void PolygonWorkspace::RemoveDangling() {
     };
     std::vector<char> marked(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        progress.Step(i);
+        if (!progress.Step(i, candidates.size())) return;
         const TLineEnt &s = AryRinkaku[i];
         marked[i] = !meets_other(i, s.st) || !meets_other(i, s.ed);
     }
@@ -540,12 +677,20 @@ void PolygonWorkspace::RemoveDangling() {
 void PolygonWorkspace::RemoveBackPairs() {
     const std::size_t n = AryLine.size();
     if (n <= 1) return;
-    LoopProgress progress(ProgressDetail, n);
+    LoopProgress progress(ProgressDetail, n, stopped_);
+    // Each segment's partner is the first later segment that runs back along it: looked for
+    // among the segments ending near its start, in index order.
+    std::vector<Box> endBoxes(n);
+    for (std::size_t j = 0; j < n; ++j) endBoxes[j] = BoxAround(AryLine[j].ed);
+    const BoxGrid grid(endBoxes);
+    std::vector<std::size_t> candidates;
     std::vector<char> marked(n, 0);
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
-        progress.Step(i);
-        for (std::size_t j = i + 1; j < n; ++j) {
+        if (!progress.Step(i, candidates.size())) return;
+        grid.Query(BoxAround(AryLine[i].st), candidates, n);
+        for (const std::size_t j : candidates) {
+            if (j <= i) continue;
             if (Near2D(AryLine[i].st, AryLine[j].ed) && Near2D(AryLine[i].ed, AryLine[j].st)) {
                 marked[i] = 1;
                 marked[j] = 1;
@@ -558,6 +703,7 @@ void PolygonWorkspace::RemoveBackPairs() {
 }
 
 void PolygonWorkspace::BuildGraph(MaxSpanRule rule) {
+    stopped_ = false;
     MergeCollinear();
     if (rule != MaxSpanRule::Keep) GetMaxSpan();
     if (rule == MaxSpanRule::MeasureTimes1000) MaxSpan *= 1000.0;
@@ -576,12 +722,13 @@ bool PolygonWorkspace::TraceFromMinCorner() {
 
 bool PolygonWorkspace::StandardSequence(MaxSpanRule rule) {
     BuildGraph(rule);
-    return TraceFromMinCorner();
+    if (stopped_) return false;
+    return TraceFromMinCorner() && !stopped_;
 }
 
 void PolygonWorkspace::PruneDangling() {
     RemoveDangling();
-    while (AryRinkaku.size() > 3) {
+    while (AryRinkaku.size() > 3 && !stopped_) {
         const std::size_t before = AryRinkaku.size();
         RemoveDangling();
         if (AryRinkaku.size() == before) break;
@@ -590,7 +737,8 @@ void PolygonWorkspace::PruneDangling() {
 
 OutlineLoopResult PolygonWorkspace::AllOutlines(MaxSpanRule rule, const OutlineCallback &onOutline,
                                                 Progress &stop) {
-    const auto stopped = [&] { return !stop.KeepRunning(); };
+    stopped_ = false;
+    const auto stopped = [&] { return stopped_ || !stop.KeepRunning(); };
     if (stopped()) return OutlineLoopResult::Stopped;
     MergeCollinear();
     if (stopped()) return OutlineLoopResult::Stopped;
@@ -606,6 +754,7 @@ OutlineLoopResult PolygonWorkspace::AllOutlines(MaxSpanRule rule, const OutlineC
     // make the whole instant fail, so loose ends are pruned before the first trace as they are
     // before every later one.
     PruneDangling();
+    if (stopped()) return OutlineLoopResult::Stopped;
     for (;;) {
         if (stopped()) return OutlineLoopResult::Stopped;
         const bool ok = TraceFromMinCorner();
@@ -617,6 +766,7 @@ OutlineLoopResult PolygonWorkspace::AllOutlines(MaxSpanRule rule, const OutlineC
         if (stopped()) return OutlineLoopResult::Stopped;
         RemoveEnclosed();
         PruneDangling();
+        if (stopped()) return OutlineLoopResult::Stopped;
         if (AryRinkaku.size() <= 2) return OutlineLoopResult::Done;
     }
 }

@@ -57,16 +57,21 @@ public:
     TAcadPoint TraceStart;
     double MaxSpan = 0.0;
 
-    // Progress of the long steps; null leaves the progress alone. The steps ask KeepRunning
-    // only so that the window handles its pending events (a stop button can be pressed
-    // meanwhile); they never stop on its answer: the stop is AllOutlines' between the steps.
+    // Progress of the long steps; null leaves the progress alone. Every step that grows with its
+    // input asks KeepRunning (the window handles its pending events there) about every
+    // millisecond of work; once it answers false the step ends at once, leaving its arrays as they
+    // were or partly done, and Stopped() is true. StandardSequence then answers false and
+    // AllOutlines Stopped.
     Progress *ProgressDetail = nullptr;
+    // Whether ProgressDetail asked a step to stop since the last BuildGraph or AllOutlines began.
+    bool Stopped() const { return stopped_; }
 
     // The work segments come from the caller: shadow/shadow_casting.h casts them for an instant.
 
     // Collinear overlaps in AryLine merged, segments up to 1e-5 long dropped (the last is kept).
     void MergeCollinear();
-    // MaxSpan = the largest distance between end points of two different segments of AryLine.
+    // MaxSpan = the largest distance between end points of two different segments of AryLine
+    // (found through a tree of boxes, n log n for most drawings).
     void GetMaxSpan();
     // AryRinkaku += AryLine split at every crossing and touching point.
     void SplitAtCrossings();
@@ -87,7 +92,8 @@ public:
     void RemoveDangling();
     // RemoveDangling once, then again while more than 3 segments remain and it still removes some.
     void PruneDangling();
-    // Drops pairs of mutually reversed segments from AryLine.
+    // Drops pairs of mutually reversed segments from AryLine: each segment with the first later
+    // one that runs back along it.
     void RemoveBackPairs();
 
     // The standard sequence up to the graph: MergeCollinear, MaxSpan, SplitAtCrossings into an
@@ -95,16 +101,19 @@ public:
     void BuildGraph(MaxSpanRule rule);
     // GetMinCorner, TraceRef, TraceStart, emptied AryLine, TraceOutline.
     bool TraceFromMinCorner();
-    // BuildGraph and TraceFromMinCorner: the first outline from the work segments in AryLine.
+    // BuildGraph and TraceFromMinCorner: the first outline from the work segments in AryLine;
+    // false when it failed or was stopped.
     bool StandardSequence(MaxSpanRule rule);
 
     // Every outline of the work segments in AryLine, western island first. Each traced outline is
-    // handed to onOutline; `stop` is asked between steps (KeepRunning false ends the loop).
+    // handed to onOutline; `stop` is asked between steps and ProgressDetail within them
+    // (KeepRunning false from either ends the loop).
     OutlineLoopResult AllOutlines(MaxSpanRule rule, const OutlineCallback &onOutline,
                                   Progress &stop = NoProgress());
 
 private:
     std::vector<TLineEnt> kept_;  // scratch of the collinear merge
+    bool stopped_ = false;
 };
 
 }  // namespace pimu::geometry

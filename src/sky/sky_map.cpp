@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 #include "geometry/primitives.h"
@@ -209,33 +211,109 @@ std::vector<std::vector<TAcadPoint>> CoveredOutlines(const SkyEnvelope &envelope
 
 void NumberVertices(std::vector<TTateiti> &entries, const std::vector<TAcadPoint> &corners,
                     double R, double north) {
-    std::vector<bool> used(corners.size(), false);
+    // An outline of many vertices has as many entries and corners: each entry looks only at the
+    // corners within a sliver of its direction (sorted by direction) and at the entries of its
+    // distance (in cells of the tolerance), in the order and with the tests of a comparison of
+    // every pair, so the numbers are the same.
+    constexpr double kSameDirection = 0.00001;  // degrees
+    constexpr double kSameValue = 0.001;
+    // Wider than the tolerance by far more than the rounding of a direction in [-360, 720).
+    constexpr double kWindow = 0.001;
+    const std::size_t n = corners.size();
+    std::vector<double> phi(n);
+    std::vector<double> d(n);
+    // (direction in [0, 360), corner) of every corner with a finite direction, by direction.
+    std::vector<std::pair<double, std::size_t>> byDirection;
+    byDirection.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        phi[i] = Angle2D(kOrigin, corners[i]) * kRadToDeg + north - 90.0;
+        d[i] = Dist2D(kOrigin, corners[i]);
+        if (!std::isfinite(phi[i])) continue;
+        double key = std::fmod(phi[i], 360.0);
+        if (key < 0.0) key += 360.0;
+        byDirection.emplace_back(key, i);
+    }
+    std::sort(byDirection.begin(), byDirection.end());
+    std::vector<bool> used(n, false);
+    std::vector<std::size_t> candidates;
+    // The corners whose direction lies in [lo, hi] (both within [0, 360)).
+    const auto collect = [&](double lo, double hi) {
+        auto it = std::lower_bound(byDirection.begin(), byDirection.end(),
+                                   std::make_pair(lo, std::size_t{0}));
+        for (; it != byDirection.end() && it->first <= hi; ++it) candidates.push_back(it->second);
+    };
     for (TTateiti &e : entries) {
         e.no = 0;
+        if (!std::isfinite(e.houido)) continue;  // no difference to it is below the tolerance
+        double key = std::fmod(e.houido, 360.0);
+        if (key < 0.0) key += 360.0;
+        candidates.clear();
+        const double lo = key - kWindow;
+        const double hi = key + kWindow;
+        collect(std::max(lo, 0.0), std::min(hi, 360.0));
+        if (lo < 0.0) collect(lo + 360.0, 360.0);
+        if (hi > 360.0) collect(0.0, hi - 360.0);
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         double best = R;
-        for (std::size_t i = 0; i < corners.size(); ++i) {
+        for (const std::size_t i : candidates) {
             if (used[i]) continue;
-            double phi = Angle2D(kOrigin, corners[i]) * kRadToDeg + north - 90.0;
             // Compared round the turn, so that directions either side of 0 degrees meet.
-            double diff = std::fmod(std::fabs(e.houido - phi), 360.0);
+            double diff = std::fmod(std::fabs(e.houido - phi[i]), 360.0);
             diff = std::min(diff, 360.0 - diff);
-            const double d = Dist2D(kOrigin, corners[i]);
-            if (diff < 0.00001 && best > d) {
+            if (diff < kSameDirection && best > d[i]) {
                 e.no = static_cast<std::int32_t>(i + 1);
                 used[i] = true;
-                best = d;
+                best = d[i];
             }
         }
     }
+
+    // The numbered entries by cell of their distance; an entry far beyond any site (or not a
+    // number) is compared with every other one by one (the extents checks leave none).
+    constexpr double kFarCell = 1e15;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
+    std::vector<std::size_t> far;
+    const auto cellOf = [&](double kyori) {
+        return static_cast<std::int64_t>(std::floor(kyori / kSameValue));
+    };
+    const auto usable = [&](double kyori) {
+        return std::isfinite(kyori) && std::fabs(kyori / kSameValue) < kFarCell;
+    };
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        if (entries[j].no <= 0) continue;
+        if (usable(entries[j].kyori))
+            cells[cellOf(entries[j].kyori)].push_back(j);
+        else
+            far.push_back(j);
+    }
+    const auto same = [&](const TTateiti &a, const TTateiti &b) {
+        return std::fabs(a.kyori - b.kyori) < kSameValue &&
+               std::fabs(a.takasa - b.takasa) < kSameValue &&
+               std::fabs(a.houido - b.houido) < kSameValue &&
+               std::fabs(a.miagedo - b.miagedo) < kSameValue;
+    };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].no <= 0) continue;
-        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+        const TTateiti &a = entries[i];
+        candidates.clear();
+        if (usable(a.kyori)) {
+            // Two cells either side: the quotients' rounding may put a pair just under the
+            // tolerance apart two cells apart.
+            const std::int64_t c = cellOf(a.kyori);
+            for (std::int64_t k = c - 2; k <= c + 2; ++k) {
+                const auto it = cells.find(k);
+                if (it != cells.end())
+                    candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+            }
+            candidates.insert(candidates.end(), far.begin(), far.end());
+        } else {
+            for (std::size_t j = i + 1; j < entries.size(); ++j) candidates.push_back(j);
+        }
+        for (const std::size_t j : candidates) {
+            if (j <= i) continue;
             TTateiti &b = entries[j];
-            if (b.no <= 0) continue;
-            const TTateiti &a = entries[i];
-            if (std::fabs(a.kyori - b.kyori) < 0.001 && std::fabs(a.takasa - b.takasa) < 0.001 &&
-                std::fabs(a.houido - b.houido) < 0.001 && std::fabs(a.miagedo - b.miagedo) < 0.001)
-                b.no = 0;
+            if (b.no > 0 && same(a, b)) b.no = 0;
         }
     }
 }

@@ -243,11 +243,15 @@ std::vector<TLineEnt> ExpandModel(const geometry::BuildingModel &model, double e
     };
     std::unordered_map<std::array<std::int64_t, 3>, std::vector<std::size_t>, CellHash> ends;
     ends.reserve(2 * work.size());
+    constexpr std::size_t kAskEvery = 16384;
     for (std::size_t j = 0; j < work.size(); ++j) {
+        if (j % kAskEvery == 0 && !progress.KeepRunning()) {
+            if (stopped) *stopped = true;
+            return {};
+        }
         ends[cell(work[j].st)].push_back(j);
         if (!(cell(work[j].ed) == cell(work[j].st))) ends[cell(work[j].ed)].push_back(j);
     }
-    constexpr std::size_t kAskEvery = 16384;
     for (std::size_t i = 0; i + 1 < work.size(); ++i) {
         if (i % kAskEvery == 0 && !progress.KeepRunning()) {
             if (stopped) *stopped = true;

@@ -2,7 +2,10 @@
 // warnings, enabling and the history files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "cad_fixture.h"
 #include "cadlink/tables.h"
@@ -95,6 +98,60 @@ TEST(Acquire, AStopWhileTheBuildingsAreTakenKeepsNoHalfModelOrPreview) {
     EXPECT_TRUE(inConversion);
     EXPECT_TRUE(inPreview);
     EXPECT_TRUE(after);
+}
+
+// A stop at the k-th question while 8,200 entities (two questions of the reader) are read and
+// kept in the history: until the new history file is complete the model and the history file
+// stay as they were; no stop leaves a half-written file beside them. Reading and saving both ask
+// (the conversion after them asks per entity); without a stop the acquisition completes.
+TEST(Acquire, AStopWhileManyEntitiesAreReadOrKeptLeavesModelAndHistory) {
+    const auto files = [](const std::filesystem::path &dir) {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // Acquires the tower, then the many lines with a stop at question `stopAt` (0: none); true
+    // when the history and the model stayed the tower's.
+    const auto run = [&](int stopAt) {
+        CadWindow w;
+        w.Acquire(kSiteSmall, {OnLayer("TOWER")});
+        const std::vector<geometry::TLineEnt> tower = w.form.Model.AryTatemono;
+        const std::string history = w.dir.Read("dxfnow.dxf");
+        const std::vector<std::string> names = files(w.dir.path());
+        for (int i = 0; i < 8200; ++i) {
+            cadlink::embedded::EntityData e;
+            e.kind = cadlink::embedded::EntityKind::Line;
+            e.layer = "MANY";
+            e.p1 = {1000.0 * (i % 100), 1000.0 * (i / 100), 0};
+            e.p2 = {e.p1.x + 500, e.p1.y, 0};
+            e.thickness = 3000;
+            w.drawing().Add(e);
+        }
+        int asked = 0;
+        w.host.stopRequested = [&] { return stopAt > 0 && ++asked >= stopAt; };
+        w.Acquire("", {OnLayer("MANY")});
+        const bool kept = w.dir.Read("dxfnow.dxf") == history;
+        std::vector<std::string> want = names;
+        if (!kept) want.push_back("dxfpre.dxf");
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(files(w.dir.path()), want);
+        EXPECT_TRUE(w.Messages().empty());
+        if (kept) testing::ExpectSameEdges(w.form.Model.AryTatemono, tower);
+        if (stopAt == 0) {
+            EXPECT_GT(w.form.Model.AryTatemono.size(), tower.size());
+        }
+        return kept;
+    };
+    int keptStops = 0;
+    for (int k = 1; k < 100; ++k) {
+        SCOPED_TRACE(k);
+        if (!run(k)) break;  // this stop came after the history was saved
+        ++keptStops;
+    }
+    EXPECT_GE(keptStops, 2);
+    EXPECT_FALSE(run(0));
 }
 
 TEST(Acquire, NothingSelectedKeepsTheModelAndEnablesTheCommands) {

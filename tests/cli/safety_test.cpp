@@ -5,9 +5,14 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "cadlink/embedded/dxfio.h"
 #include "cli_test_util.h"
@@ -198,6 +203,37 @@ TEST(CliSafety, SignalsStopCleanlyAndStaleFoldersGo) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);  // runtime, .stderr
 }
 
+// A drawing of a site outline (layer S) and 120,000 short LINEs 3 m high (layer L).
+std::string ManyLines() {
+    std::string text =
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nLWPOLYLINE\n8\nS\n90\n4\n70\n1\n"
+        "10\n0\n20\n0\n10\n40000\n20\n0\n10\n40000\n20\n30000\n10\n0\n20\n30000\n";
+    for (int i = 0; i < 120000; ++i) {
+        const std::string x = std::to_string(i % 400 * 100), y = std::to_string(i / 400 * 100);
+        text += "0\nLINE\n8\nL\n39\n3000\n10\n" + x + "\n20\n" + y + "\n11\n" + x + ".5\n21\n" + y +
+                ".5\n";
+    }
+    return text + "0\nENDSEC\n0\nEOF\n";
+}
+
+// Waits until the run `pid` holds a file open in `folder` (the temporary file of an atomic
+// write there); false when the run ended first.
+bool WritesInto(pid_t pid, const fs::path &folder) {
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    const std::string prefix = fs::canonical(folder).string() + "/";
+    for (int k = 0; k < 60000; ++k) {
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(fds, ec)) {
+            std::error_code ec2;
+            if (fs::read_symlink(e.path(), ec2).string().starts_with(prefix)) return true;
+        }
+        if (ec) return false;  // the run ended
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 // A stop while the result of a large drawing is written: status 1, the old output as it was,
 // no temporary file. The signal is sent once the run holds a file open in the output's folder
 // (the temporary file of the atomic write), so it lands in the save, not in the reading.
@@ -205,38 +241,101 @@ TEST(CliSafety, StopDuringTheSaveKeepsTheOldOutput) {
     Scratch dir;
     fs::create_directory(dir / "runtime");
     fs::create_directory(dir / "out");
-    std::string text =
-        "0\nSECTION\n2\nENTITIES\n"
-        "0\nLWPOLYLINE\n8\nS\n90\n4\n70\n1\n"
-        "10\n0\n20\n0\n10\n40000\n20\n0\n10\n40000\n20\n30000\n10\n0\n20\n30000\n";
-    for (int i = 0; i < 120000; ++i) {
-        const std::string x = std::to_string(i % 400 * 100), y = std::to_string(i / 400 * 100);
-        text += "0\nLINE\n8\nL\n10\n" + x + "\n20\n" + y + "\n11\n" + x + ".5\n21\n" + y + ".5\n";
-    }
-    text += "0\nENDSEC\n0\nEOF\n";
-    dir.Write("big.dxf", text);
+    dir.Write("big.dxf", ManyLines());
     dir.Write("out/r.dxf", "old result");
     const pid_t pid = Start({"boundary", "big.dxf", "--site", "layer:S", "-o", "out/r.dxf"},
                             dir.path(), dir / "runtime");
-    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    const std::string outFolder = fs::canonical(dir / "out").string();
-    bool saving = false;
-    for (int k = 0; k < 60000 && !saving; ++k) {
-        std::error_code ec;
-        for (const auto &e : fs::directory_iterator(fds, ec)) {
-            std::error_code ec2;
-            saving |= fs::read_symlink(e.path(), ec2).string().starts_with(outFolder);
-        }
-        if (ec) break;  // the run ended
-        if (!saving) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(saving) << "the run ended before its save was seen: " << dir.Read(".stderr");
+    ASSERT_TRUE(WritesInto(pid, dir / "out"))
+        << "the run ended before its save was seen: " << dir.Read(".stderr");
     ::kill(pid, SIGTERM);
     EXPECT_EQ(Wait(pid), 1) << dir.Read(".stderr");
     EXPECT_NE(dir.Read(".stderr").find("stopped; no drawing was saved"), std::string::npos)
         << dir.Read(".stderr");
     EXPECT_EQ(dir.Read("out/r.dxf"), "old result");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), {}), 1);
+}
+
+// A stop while the acquired entities are kept in the history (the program folder's dxfnow.dxf):
+// status 1, the old history file as it was and nothing beside it, no result.
+TEST(CliSafety, StopWhileTheHistoryIsSavedKeepsTheOldHistory) {
+    Scratch dir;
+    fs::create_directory(dir / "runtime");
+    fs::create_directory(dir / "work");
+    dir.Write("big.dxf", ManyLines());
+    dir.Write("work/dxfnow.dxf", "old history");
+    const pid_t pid = Start({"shadow", "big.dxf", "--settings", kExampleSettings, "--buildings",
+                             "layer:L", "--workdir", "work", "-o", "r.dxf"},
+                            dir.path(), dir / "runtime");
+    ASSERT_TRUE(WritesInto(pid, dir / "work"))
+        << "the run ended before its history was saved: " << dir.Read(".stderr");
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(pid), 1) << dir.Read(".stderr");
+    EXPECT_NE(dir.Read(".stderr").find("stopped while the buildings were acquired"),
+              std::string::npos)
+        << dir.Read(".stderr");
+    EXPECT_EQ(dir.Read("work/dxfnow.dxf"), "old history");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), {}), 1);
+    EXPECT_FALSE(fs::exists(dir / "r.dxf"));
+}
+
+// A building outline of 100,000 vertices (a ring 30 m across with bays, 10 m high) on a site:
+// every command that computes from the buildings hears a stop while it works. Status 1, no
+// result, no standard-library text; a run that goes on 60 s after the signal is a failure.
+TEST(CliSafety, EveryCommandOnAnOutlineOf100000VerticesStops) {
+    Scratch dir;
+    fs::create_directory(dir / "runtime");
+    std::string text =
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nLWPOLYLINE\n8\nS\n90\n4\n70\n1\n10\n0\n20\n0\n10\n100000\n20\n0\n10\n100000\n20\n"
+        "100000\n10\n0\n20\n100000\n"
+        "0\nLINE\n8\nW\n10\n20000\n20\n95000\n11\n80000\n21\n95000\n"
+        "0\nLWPOLYLINE\n8\nB\n90\n100000\n70\n1\n39\n10000\n";
+    for (int k = 0; k < 100000; ++k) {
+        const double a = 2.0 * 3.141592653589793 * k / 100000.0;
+        const double r = 30000.0 + 1500.0 * std::sin(2.0 * 3.141592653589793 * (k % 800) / 800.0);
+        char vertex[80];
+        std::snprintf(vertex, sizeof vertex, "10\n%.1f\n20\n%.1f\n", 50000.0 + r * std::cos(a),
+                      50000.0 + r * std::sin(a));
+        text += vertex;
+    }
+    dir.Write("ring.dxf", text + "0\nENDSEC\n0\nEOF\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"shadow", "-o", "r.dxf"},
+        {"isochrone", "-o", "r.dxf"},
+        {"regulation", "--site", "layer:S", "--zone", "2-1-4", "-o", "r.dxf"},
+        {"points", "--point", "50000,90000", "--csv", "r.csv"},
+        {"wall", "--wall", "50000,95000", "-o", "r.dxf"},
+        {"sky-list", "--point", "50000,110000", "--csv", "r.csv"},
+        {"sky", "--point", "50000,110000", "--type", "B", "--place", "0,-50000", "-o", "r.dxf"},
+        {"sky-batch", "--point", "50000,110000", "--center", "0,-50000", "-o", "r.dxf"},
+    };
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> args = {command[0],       "ring.dxf",    "--settings",
+                                         kExampleSettings, "--buildings", "layer:B"};
+        args.insert(args.end(), command.begin() + 1, command.end());
+        const pid_t pid = Start(args, dir.path(), dir / "runtime");
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ::kill(pid, SIGTERM);
+        int wstatus = 0;
+        bool ended = false;
+        for (int k = 0; k < 600 && !ended; ++k) {
+            ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+        }
+        ASSERT_TRUE(ended) << "still running 60 s after the signal";
+        const std::string err = dir.Read(".stderr");
+        EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 1) << wstatus << " " << err;
+        EXPECT_NE(err.find("stopped"), std::string::npos) << err;
+        for (const char *t : {"std::", "bad_alloc", "vector::", "what()"})
+            EXPECT_EQ(err.find(t), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "r.dxf"));
+        EXPECT_FALSE(fs::exists(dir / "r.csv"));
+    }
 }
 
 }  // namespace

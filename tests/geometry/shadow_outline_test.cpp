@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "geometry/primitives.h"
 #include "geometry/tolerances.h"
 #include "outline_test_util.h"
+#include "reference/max_span_all_pairs.h"
 
 namespace pimu::geometry {
 namespace {
@@ -72,6 +76,60 @@ TEST(GetMaxSpan, LargestDistanceBetweenEndsOfDifferentSegments) {
     ws.AryLine = {Seg(0, 0, 100, 0), Seg(3, 4, 1, 1), Seg(50, 50, 50, 60)};
     ws.GetMaxSpan();
     EXPECT_DOUBLE_EQ(ws.MaxSpan, std::hypot(99, 1));  // (100,0) to (1,1)
+}
+
+using reference::MaxSpanAllPairs;
+
+// Segment soups of different shapes: scattered, ends on a circle (where many ends tie for the
+// widest pair), chords through the centre (each segment alone the widest), one long segment
+// among short ones, repeated segments, rings sharing their ends, and points far from the origin.
+std::vector<std::vector<TLineEnt>> SpanSoups() {
+    std::mt19937 rng(2028);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<std::vector<TLineEnt>> soups;
+    for (int round = 0; round < 12; ++round) {
+        const std::size_t n = 1 + static_cast<std::size_t>(u(rng) * 300);
+        const double far = round % 4 == 3 ? 1e9 : 0.0;
+        std::vector<TLineEnt> scattered, circle, chords, oneLong, repeated, ring;
+        for (std::size_t i = 0; i < n; ++i) {
+            scattered.push_back(
+                Seg(far + 1e4 * u(rng), 1e4 * u(rng), far + 1e4 * u(rng), 1e4 * u(rng)));
+            const double a = kTwoPi * u(rng);
+            const double b = kTwoPi * u(rng);
+            circle.push_back(Seg(far + 5e3 * std::cos(a), 5e3 * std::sin(a),
+                                 far + 5e3 * std::cos(b), 5e3 * std::sin(b)));
+            chords.push_back(Seg(far + 5e3 * std::cos(a), 5e3 * std::sin(a),
+                                 far - 5e3 * std::cos(a), -5e3 * std::sin(a)));
+            const double x = 4000 + 100 * u(rng);
+            const double y = 100 * u(rng);
+            oneLong.push_back(i == n / 2 ? Seg(0, 0, 1e4, 50) : Seg(x, y, x + 1, y + 1));
+            repeated.push_back(i % 3 == 0 || repeated.empty() ? Seg(0, 0, 7, 7) : repeated.back());
+            const double c = kTwoPi * static_cast<double>(i) / static_cast<double>(n);
+            const double d = kTwoPi * static_cast<double>(i + 1) / static_cast<double>(n);
+            ring.push_back(Seg(far + 3e3 * std::cos(c), 3e3 * std::sin(c), far + 3e3 * std::cos(d),
+                               3e3 * std::sin(d)));
+        }
+        for (auto *soup : {&scattered, &circle, &chords, &oneLong, &repeated, &ring})
+            soups.push_back(std::move(*soup));
+    }
+    return soups;
+}
+
+TEST(GetMaxSpan, SameNumberAsComparingEveryPair) {
+    std::size_t k = 0;
+    for (const std::vector<TLineEnt> &soup : SpanSoups()) {
+        PolygonWorkspace ws;
+        ws.AryLine = soup;
+        ws.GetMaxSpan();
+        EXPECT_EQ(ws.MaxSpan, MaxSpanAllPairs(soup)) << "soup " << k << " of " << soup.size();
+        ++k;
+    }
+    // Not a number: every pair, as defined.
+    PolygonWorkspace ws;
+    ws.AryLine = {Seg(0, 0, 1, 0), Seg(std::numeric_limits<double>::infinity(), 0, 2, 0),
+                  Seg(5, 5, 6, 6)};
+    ws.GetMaxSpan();
+    EXPECT_EQ(ws.MaxSpan, MaxSpanAllPairs(ws.AryLine));
 }
 
 TEST(SplitAtCrossings, SplitsAtCrossingsAndTouchingEnds) {
@@ -265,6 +323,103 @@ TEST(RemoveBackPairs, DropsMutuallyReversedSegments) {
     ws.RemoveBackPairs();
     EXPECT_EQ(ws.AryLine[0].st.x, 1.0);
     EXPECT_EQ(ws.AryLine[1].st.x, 2.0);
+}
+
+TEST(RemoveBackPairs, SameResultAsComparingEveryPair) {
+    // The reference: each segment with the first later one that runs back along it.
+    const auto allPairs = [](std::vector<TLineEnt> segs) {
+        std::vector<char> marked(segs.size(), 0);
+        for (std::size_t i = 0; i < segs.size(); ++i)
+            for (std::size_t j = i + 1; j < segs.size(); ++j)
+                if (Near2D(segs[i].st, segs[j].ed) && Near2D(segs[i].ed, segs[j].st)) {
+                    marked[i] = marked[j] = 1;
+                    break;
+                }
+        std::vector<TLineEnt> kept;
+        for (std::size_t i = 0; i < segs.size(); ++i)
+            if (!marked[i]) kept.push_back(segs[i]);
+        return kept;
+    };
+    std::mt19937 rng(28);
+    std::uniform_int_distribution<int> grid(0, 6);
+    std::uniform_real_distribution<double> jitter(-8e-6, 8e-6);
+    for (int round = 0; round < 30; ++round) {
+        // Ends on a small grid, some shifted by less or more than the tolerance, so that many
+        // segments run back along others, some of them twice.
+        std::vector<TLineEnt> segs;
+        for (int i = 0; i < 200; ++i) {
+            const double j = round % 2 == 0 ? jitter(rng) : 0.0;
+            segs.push_back(Seg(grid(rng), grid(rng) + j, grid(rng) + j, grid(rng)));
+            if (i % 5 == 0)
+                segs.push_back(Seg(segs.back().ed.x, segs.back().ed.y + j, segs.back().st.x,
+                                   segs.back().st.y));
+        }
+        PolygonWorkspace ws;
+        ws.AryLine = segs;
+        ws.RemoveBackPairs();
+        const std::vector<TLineEnt> want = allPairs(segs);
+        ASSERT_EQ(ws.AryLine.size(), want.size()) << round;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(ws.AryLine[i].st.x, want[i].st.x) << round << " " << i;
+            EXPECT_EQ(ws.AryLine[i].ed.y, want[i].ed.y) << round << " " << i;
+        }
+    }
+}
+
+// Answers false from the n-th question on.
+class StopFrom : public Progress {
+public:
+    explicit StopFrom(int n) : left_(n) {}
+    bool KeepRunning() override { return --left_ > 0; }
+
+private:
+    int left_;
+};
+
+// A stop asked for inside any step of the sequence ends it at once: no outline comes back, the
+// workspace says it was stopped, and the next sequence on it runs in full.
+TEST(StandardSequence, AStopInsideAStepEndsTheSequence) {
+    std::vector<TLineEnt> ring;
+    const int n = 600;
+    const auto vertex = [&](int i) {
+        const double a = kTwoPi * (i % n) / n;
+        const double r = i % 2 == 0 ? 1e4 : 9e3;
+        return MakePoint(r * std::cos(a), r * std::sin(a), 0);
+    };
+    for (int i = 0; i < n; ++i) {
+        const TAcadPoint p = vertex(i);
+        const TAcadPoint q = vertex(i + 1);
+        ring.push_back(Seg(p.x, p.y, q.x, q.y));
+    }
+    PolygonWorkspace whole;
+    whole.AryLine = ring;
+    ASSERT_TRUE(whole.StandardSequence(MaxSpanRule::Measure));
+    // Count the questions of a whole run, then stop at points throughout it.
+    class Counting : public Progress {
+    public:
+        bool KeepRunning() override { return ++asked > 0; }
+        int asked = 0;
+    } counting;
+    PolygonWorkspace counted;
+    counted.ProgressDetail = &counting;
+    counted.AryLine = ring;
+    ASSERT_TRUE(counted.StandardSequence(MaxSpanRule::Measure));
+    EXPECT_EQ(counted.AryLine.size(), whole.AryLine.size());
+    EXPECT_GT(counting.asked, 30);  // within the steps, not only between them
+    for (const int at : {1, counting.asked / 5, counting.asked / 2, counting.asked - 1}) {
+        SCOPED_TRACE(at);
+        StopFrom stop(at);
+        PolygonWorkspace ws;
+        ws.ProgressDetail = &stop;
+        ws.AryLine = ring;
+        EXPECT_FALSE(ws.StandardSequence(MaxSpanRule::Measure));
+        EXPECT_TRUE(ws.Stopped());
+        ws.ProgressDetail = nullptr;
+        ws.AryLine = ring;
+        EXPECT_TRUE(ws.StandardSequence(MaxSpanRule::Measure));
+        EXPECT_FALSE(ws.Stopped());
+        EXPECT_EQ(ws.AryLine.size(), whole.AryLine.size());
+    }
 }
 
 TEST(AllOutlines, LooseEndsCannotSpoilTheTrace) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/progress.h"
 #include "geometry/outline_test_util.h"
 #include "geometry/primitives.h"
+#include "reference/number_vertices_all_pairs.h"
 #include "sky/sky_map.h"
 #include "sky_test_util.h"
 
@@ -388,6 +391,52 @@ TEST(TateitiTable, RowsSortedByNumberWithTheMapAzimuth) {
                           Case{90, 270, 270}, Case{100, 270, -80}})
         EXPECT_DOUBLE_EQ(MapAzimuth(c.houido, c.north), c.azimuth) << c.houido << " " << c.north;
     EXPECT_TRUE(TateitiTable({TTateiti{}}, in).empty());
+}
+
+using reference::NumberVerticesAllPairs;
+
+// Random outlines whose entries lie in the directions of corners, just beside them (either side
+// of the tolerance) and across 0 degrees, with repeated and nearly repeated entries: the numbers
+// are those of the comparison of every pair.
+TEST(NumberVertices, SameNumbersAsComparingEveryPair) {
+    std::mt19937 rng(28);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const double R = 50.0 + 100.0 * unit(rng);
+        const double north = round % 3 == 0 ? 90.0 : 360.0 * unit(rng) - 90.0;
+        const std::size_t n = 1 + static_cast<std::size_t>(unit(rng) * 60);
+        std::vector<TAcadPoint> corners;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Some corners share a direction (a nearer and a farther one); some lie near east.
+            const double a = round % 2 == 0 && i % 4 == 1 ? 1e-9 * unit(rng)
+                             : i % 5 == 2 && i > 0 ? geometry::Angle2D({0, 0, 0}, corners[i - 1])
+                                                   : 2.0 * geometry::kPi * unit(rng);
+            corners.push_back(geometry::PolarPoint({0, 0, 0}, a, R * (0.2 + unit(rng))));
+        }
+        std::vector<TTateiti> entries;
+        for (std::size_t k = 0; k < 2 * n; ++k) {
+            const TAcadPoint &c = corners[static_cast<std::size_t>(unit(rng) * n)];
+            TTateiti e;
+            e.houido = geometry::Angle2D({0, 0, 0}, c) / kDeg + north - 90.0;
+            const double shifts[] = {0.0, 0.0, 4e-6, -4e-6, 2e-5, 360.0, -360.0, 0.0005};
+            e.houido += shifts[static_cast<std::size_t>(unit(rng) * 8)];
+            e.kyori = std::floor(unit(rng) * 4) * 1000.0 + (unit(rng) < 0.5 ? 0.0 : 0.0007);
+            e.takasa = 3000.0;
+            e.miagedo = 30.0 + (unit(rng) < 0.8 ? 0.0 : 0.002);
+            entries.push_back(e);
+            if (unit(rng) < 0.3) entries.push_back(e);  // a vertex shared by two elements
+        }
+        std::vector<TTateiti> fast = entries;
+        NumberVertices(fast, corners, R, north);
+        NumberVerticesAllPairs(entries, corners, R, north);
+        int numbered = 0;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            EXPECT_EQ(fast[k].no, entries[k].no) << k;
+            numbered += entries[k].no > 0;
+        }
+        EXPECT_GT(numbered, 0);
+    }
 }
 
 TEST(NumberVertices, RepeatedEntriesOfOneVertexGetOneNumber) {

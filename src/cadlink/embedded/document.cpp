@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <unordered_set>
 
 #include "cadlink/embedded/dxfio.h"
 #include "geometry/clip.h"
@@ -773,9 +775,13 @@ private:
     }
     void AddIds(const std::vector<EntityId> &found, const SelectionFilter &filter) {
         auto &ids = Ids();
+        // Each id once, in the order found; a set of those already in, so that a selection of a
+        // million entities takes linear time.
+        std::unordered_set<std::int64_t> in;
+        in.reserve(ids.size() + found.size());
+        for (const EntityId id : ids) in.insert(id.value);
         for (EntityId id : found)
-            if (PassesFilter(impl_.dw().Get(id), filter) &&
-                std::find(ids.begin(), ids.end(), id) == ids.end())
+            if (PassesFilter(impl_.dw().Get(id), filter) && in.insert(id.value).second)
                 ids.push_back(id);
     }
 };

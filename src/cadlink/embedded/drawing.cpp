@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <unordered_set>
 #include <utility>
 
 namespace pimu::cadlink::embedded {
@@ -375,22 +376,40 @@ std::optional<RawGroups> Drawing::SourceOf(EntityId id) const {
 }
 
 void Drawing::Erase(EntityId id) {
-    if (auto raw = raw_.find(id.value); raw != raw_.end()) {
-        rawHandles_.erase(HandleOf(raw->second));
-        for (auto &[owner, seq] : sequences_)
-            seq.erase(std::remove(seq.begin(), seq.end(), id), seq.end());
-        raw_.erase(raw);
-        return;
+    EraseAll({id});
+}
+
+void Drawing::EraseAll(const std::vector<EntityId> &ids) {
+    std::unordered_set<std::int64_t> gone;
+    bool anyRaw = false;
+    std::vector<std::string> owners;
+    for (const EntityId id : ids) {
+        if (auto raw = raw_.find(id.value); raw != raw_.end()) {
+            rawHandles_.erase(HandleOf(raw->second));
+            raw_.erase(raw);
+            anyRaw = true;
+            gone.insert(id.value);
+            continue;
+        }
+        Slot &slot = Need(id);
+        const std::string &owner = names_[slot.owner];
+        if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+        handles_.erase(slot.whole.get() ? slot.whole.get()->data.handle : slot.handle);
+        fileHandles_.erase(id.value);
+        slot = Slot{};
+        gone.insert(id.value);
     }
-    Slot &slot = Need(id);
-    const std::string owner = names_[slot.owner];
-    std::vector<EntityId> &list = ListOf(owner);
-    list.erase(std::remove(list.begin(), list.end(), id), list.end());
-    std::vector<EntityId> &seq = sequences_[UpperAscii(owner)];
-    seq.erase(std::remove(seq.begin(), seq.end(), id), seq.end());
-    handles_.erase(slot.whole.get() ? slot.whole.get()->data.handle : slot.handle);
-    fileHandles_.erase(id.value);
-    slot = Slot{};
+    const auto erased = [&](EntityId id) { return gone.count(id.value) != 0; };
+    const auto drop = [&](std::vector<EntityId> &list) {
+        list.erase(std::remove_if(list.begin(), list.end(), erased), list.end());
+    };
+    // A raw entity is taken out of every sequence, as it is kept in its owner's alone.
+    if (anyRaw)
+        for (auto &[owner, seq] : sequences_) drop(seq);
+    for (const std::string &owner : owners) {
+        drop(ListOf(owner));
+        drop(sequences_[UpperAscii(owner)]);
+    }
 }
 
 bool Drawing::Exists(EntityId id) const {
@@ -535,7 +554,7 @@ void Drawing::RemoveBlock(std::string_view name) {
     if (!block) throw CadError("No block named \"" + std::string(name) + "\"");
     if (IsReferenced(name)) throw CadError("Block \"" + block->name + "\" is referenced");
     const std::vector<EntityId> contents = Sequence(block->name);
-    for (EntityId id : contents) Erase(id);
+    EraseAll(contents);
     sequences_.erase(UpperAscii(block->name));
     blocks_.erase(blocks_.begin() + (block - blocks_.data()));
 }

@@ -247,6 +247,10 @@ public:
     KeptContent kept;
 
 private:
+    // Erases every entity of `ids` as Erase does one by one, with one pass over each list they
+    // are in (a block of a million entities is removed in linear time).
+    void EraseAll(const std::vector<EntityId> &ids);
+
     // A value that lives on the heap and is copied with its holder.
     template <class T>
     class Boxed {
