@@ -17,6 +17,7 @@
 namespace pimu::shadow {
 namespace {
 
+using geometry::RingArea;
 using geometry::TAcadPoint;
 using geometry::TLineEnt;
 using geometry::testing::Edge;
