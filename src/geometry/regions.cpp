@@ -22,6 +22,14 @@ constexpr double kMaxGridCoordinate = 536870912.0;  // 2^29
 constexpr std::size_t kEdgeBatch = 16384;
 constexpr std::size_t kUnionBatch = 4096;
 constexpr std::size_t kMergeFanIn = 4;
+// The most quadrilaterals swept into one ring: a ring stays local, so that the tiles divide the
+// work of a long outline and no call of the library holds more than a bounded part of it.
+constexpr std::size_t kMaxChain = 512;
+// Vertices per batch of a tile whose paths pile up: they cross each other all over, and the
+// library's work grows with the square of the crossings' count, so the batches are small.
+constexpr std::size_t kPiledBatch = 512;
+// A tile whose paths' boxes cover it more than this many times over is taken as piled up.
+constexpr long double kPiledCover = 16.0L;
 // A closed walk along already used feet is given up after this many steps.
 constexpr std::size_t kMaxDetour = 4096;
 
@@ -449,7 +457,8 @@ bool TiledUnion(const cl::Paths &paths, const cl::Paths &whole, cl::PolyFillType
         const cl::Path *path;
         Box box;
         bool convex;  // counter-clockwise and convex
-        bool safe;    // winds 0 or more everywhere together with the other safe ones
+        bool safe;    // winds 0 or more everywhere alone or (from whole) with the whole
+        bool whole;   // one of the paths of `whole`, which go last
     };
     std::vector<Item> items;
     items.reserve(paths.size() + whole.size());
@@ -463,7 +472,7 @@ bool TiledUnion(const cl::Paths &paths, const cl::Paths &whole, cl::PolyFillType
         const Box b = BoxOf(p);
         if (b.x0 == b.x1 || b.y0 == b.y1) continue;  // encloses nothing
         const bool convex = ConvexCounterClockwise(p);
-        items.push_back(Item{&p, b, convex, convex || fromWhole || i >= firstPositive});
+        items.push_back(Item{&p, b, convex, convex || fromWhole || i >= firstPositive, fromWhole});
         all = Box{std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
                   std::max(all.y1, b.y1)};
     }
@@ -569,18 +578,70 @@ bool TiledUnion(const cl::Paths &paths, const cl::Paths &whole, cl::PolyFillType
             }
         }
         addBorders(tile.box);
-        cl::Clipper c;
-        for (std::uint32_t i : tile.items) {
+        cl::PolyTree tree;
+        const auto addPath = [&](cl::Clipper &c, std::uint32_t i) {
             const cl::Path &p = *items[i].path;
             if (p.size() > 8) {
                 c.AddPath(Trimmed(p, tile.box), cl::ptSubject, true);
             } else {
                 c.AddPath(p, cl::ptSubject, true);
             }
+        };
+        // How many times over the paths' boxes cover the tile.
+        long double covered = 0.0L;
+        for (std::uint32_t i : tile.items) {
+            const Box &b = items[i].box;
+            covered +=
+                static_cast<long double>(std::min(b.x1, tile.box.x1) -
+                                         std::max(b.x0, tile.box.x0)) *
+                static_cast<long double>(std::min(b.y1, tile.box.y1) - std::max(b.y0, tile.box.y0));
         }
-        c.AddPath(rect, cl::ptClip, true);
-        cl::PolyTree tree;
-        c.Execute(cl::ctIntersection, tree, fill, cl::pftNonZero);
+        const bool piled =
+            covered > kPiledCover * static_cast<long double>(w) * static_cast<long double>(h);
+        if ((work > tileWork || (piled && work > kPiledBatch)) && safe && fill == cl::pftNonZero) {
+            // Splitting does not divide this tile's work, or its paths pile up on it (far larger
+            // than the tile, or crossing each other all over). Paths that wind 0 or more unite in
+            // any grouping: the tile's share is cut in small batches (the paths of `whole`
+            // together, their holes cancel only there), the batches' shares united four at a time,
+            // and the progress is asked between two calls of the library.
+            std::vector<cl::Paths> parts;
+            cl::Clipper batch;
+            std::size_t batchWork = 0;
+            const auto cut = [&] {
+                batch.AddPath(rect, cl::ptClip, true);
+                parts.emplace_back();
+                batch.Execute(cl::ctIntersection, parts.back(), cl::pftNonZero, cl::pftNonZero);
+                batch.Clear();
+                batchWork = 0;
+                return progress.KeepRunning();
+            };
+            for (std::uint32_t i : tile.items) {
+                addPath(batch, i);
+                batchWork += items[i].path->size();
+                if (batchWork >= kPiledBatch && !items[i].whole && !cut()) return false;
+            }
+            if (batchWork > 0 && !cut()) return false;
+            while (parts.size() > kMergeFanIn) {
+                std::vector<cl::Paths> next;
+                for (std::size_t k = 0; k < parts.size(); k += kMergeFanIn) {
+                    cl::Clipper merge;
+                    for (std::size_t j = k; j < std::min(parts.size(), k + kMergeFanIn); ++j)
+                        merge.AddPaths(parts[j], cl::ptSubject, true);
+                    next.emplace_back();
+                    merge.Execute(cl::ctUnion, next.back(), cl::pftNonZero, cl::pftNonZero);
+                    if (!progress.KeepRunning()) return false;
+                }
+                parts.swap(next);
+            }
+            cl::Clipper merge;
+            for (const cl::Paths &part : parts) merge.AddPaths(part, cl::ptSubject, true);
+            merge.Execute(cl::ctUnion, tree, cl::pftNonZero, cl::pftNonZero);
+        } else {
+            cl::Clipper c;
+            for (std::uint32_t i : tile.items) addPath(c, i);
+            c.AddPath(rect, cl::ptClip, true);
+            c.Execute(cl::ctIntersection, tree, fill, cl::pftNonZero);
+        }
         addTree(tree, addTree);
     }
 
@@ -982,7 +1043,7 @@ public:
             }
         }
         if (feet_.empty() || sign != sign_ || feet_.back() != quad[0] ||
-            shadows_.back() != quad[3]) {
+            shadows_.back() != quad[3] || feet_.size() > kMaxChain) {
             Flush(out);
             sign_ = sign;
             feet_.push_back(quad[0]);
@@ -991,6 +1052,18 @@ public:
         feet_.push_back(quad[1]);
         shadows_.push_back(quad[2]);
         return true;
+    }
+    // Turns a quadrilateral that continues the chain from another of its vertices (a ring cut
+    // to a box starts where the cut left it) to start where the chain ends.
+    void Align(cl::Path &quad) const {
+        if (feet_.empty() || quad.size() != 4) return;
+        for (std::size_t k = 1; k < 4; ++k) {
+            if (quad[k] == feet_.back() && quad[(k + 3) % 4] == shadows_.back()) {
+                std::rotate(quad.begin(), quad.begin() + static_cast<std::ptrdiff_t>(k),
+                            quad.end());
+                return;
+            }
+        }
     }
     void Flush(cl::Paths &out) {
         if (feet_.empty()) return;
@@ -1112,6 +1185,38 @@ Regions UniteSwept(std::span<const SweptSegment> segments, std::size_t tileWork,
 
 namespace {
 
+// Whether a short path (up to kSmallRing vertices) encloses its area once: no two sides that do
+// not follow each other cross or touch (checked pair by pair, so only for short paths).
+constexpr std::size_t kSmallRing = 8;
+
+// Whether every vertex of the path lies on one line (or on one point).
+bool OnOneLine(const cl::Path &p) {
+    std::size_t k = 1;
+    while (k < p.size() && p[k] == p[0]) ++k;
+    if (k == p.size()) return true;
+    for (std::size_t i = k + 1; i < p.size(); ++i)
+        if (Cross(p[0], p[k], p[i]) != 0.0L) return false;
+    return true;
+}
+bool SimpleSmall(const cl::Path &p) {
+    const std::size_t n = p.size();
+    if (n == 3) return true;
+    if (n < 3 || n > kSmallRing) return false;
+    const auto apart = [](const cl::IntPoint &a, const cl::IntPoint &b, const cl::IntPoint &c,
+                          const cl::IntPoint &d) {
+        const long double c1 = Cross(a, b, c), c2 = Cross(a, b, d);
+        const long double c3 = Cross(c, d, a), c4 = Cross(c, d, b);
+        return (c1 > 0.0L && c2 > 0.0L) || (c1 < 0.0L && c2 < 0.0L) || (c3 > 0.0L && c4 > 0.0L) ||
+               (c3 < 0.0L && c4 < 0.0L);
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;  // they follow each other round the ring
+            if (!apart(p[i], p[i + 1], p[j], p[(j + 1) % n])) return false;
+        }
+    return true;
+}
+
 Regions RingsUnion(const std::vector<std::vector<TAcadPoint>> &rings, std::size_t tileWork,
                    Progress &progress) {
     Grid grid;
@@ -1122,7 +1227,11 @@ Regions RingsUnion(const std::vector<std::vector<TAcadPoint>> &rings, std::size_
         for (const TAcadPoint &p : ring) grid.Extend(p);
     }
     grid.Fix();
-    cl::Paths paths;
+    // Quadrilaterals that continue the one before (the faces of an outline projected one after
+    // the other: its vertices 0 and 3 the last one's 1 and 2) are swept as one ring, as the
+    // swept segments are.
+    cl::Paths paths, swept;
+    ChainSweep chain;
     for (std::size_t i = 0; i < rings.size(); ++i) {
         if (i % kEdgeBatch == 0 && !progress.KeepRunning()) {
             Regions stopped;
@@ -1135,10 +1244,19 @@ Regions RingsUnion(const std::vector<std::vector<TAcadPoint>> &rings, std::size_
         cl::Path path;
         for (const TAcadPoint &p : rings[i]) path.push_back(grid.ToGrid(p));
         // Each ring counts for the area it winds around, whichever way it was drawn.
-        if (TwiceArea(path) < 0.0L) std::reverse(path.begin(), path.end());
-        if (path.size() >= 3) paths.push_back(std::move(path));
+        const long double a = TwiceArea(path);
+        chain.Align(path);
+        if (path.size() == 4 && a != 0.0L && chain.Add(path, a > 0.0L ? 1 : -1, swept)) continue;
+        if (a < 0.0L) std::reverse(path.begin(), path.end());
+        if (path.size() < 3 || OnOneLine(path)) continue;  // encloses nothing
+        // A short ring that does not cross itself, turned counter-clockwise, winds 0 or 1
+        // everywhere, as the swept rings do: they go last.
+        (SimpleSmall(path) ? swept : paths).push_back(std::move(path));
     }
-    return Unite(std::move(paths), {}, grid, tileWork, progress);
+    chain.Flush(swept);
+    const std::size_t firstSwept = paths.size();
+    for (cl::Path &ring : swept) paths.push_back(std::move(ring));
+    return Unite(std::move(paths), {}, grid, tileWork, progress, firstSwept);
 }
 
 }  // namespace
