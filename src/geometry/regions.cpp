@@ -22,8 +22,9 @@ constexpr double kMaxGridCoordinate = 536870912.0;  // 2^29
 constexpr std::size_t kEdgeBatch = 16384;
 constexpr std::size_t kUnionBatch = 4096;
 constexpr std::size_t kMergeFanIn = 4;
-// The most quadrilaterals swept into one ring: a ring stays local, so that the tiles divide the
-// work of a long outline and no call of the library holds more than a bounded part of it.
+// The most quadrilaterals of rings a caller makes swept into one ring: a ring stays local, so
+// that the tiles divide the work of a long outline (a wall's faces, which pile up) and no call of
+// the library holds more than a bounded part of it.
 constexpr std::size_t kMaxChain = 512;
 // Vertices per batch of a tile whose paths pile up: they cross each other all over, and the
 // library's work grows with the square of the crossings' count, so the batches are small.
@@ -1031,6 +1032,8 @@ cl::Paths NestedFootprints(std::vector<Walk> walks, Progress &progress, bool &st
 // of their number.
 class ChainSweep {
 public:
+    explicit ChainSweep(std::size_t maxChain = std::numeric_limits<std::size_t>::max())
+        : maxChain_(maxChain) {}
     // Takes the quadrilateral (base start, base end, far end, far start) with the sign of
     // its area into the chain, putting the chain before it into `out` when it does not continue
     // it; false when the quadrilateral is not strictly convex, so stays a path of its own.
@@ -1043,7 +1046,7 @@ public:
             }
         }
         if (feet_.empty() || sign != sign_ || feet_.back() != quad[0] ||
-            shadows_.back() != quad[3] || feet_.size() > kMaxChain) {
+            shadows_.back() != quad[3] || feet_.size() > maxChain_) {
             Flush(out);
             sign_ = sign;
             feet_.push_back(quad[0]);
@@ -1078,6 +1081,7 @@ public:
 private:
     cl::Path feet_, shadows_;
     int sign_ = 0;
+    std::size_t maxChain_;
 };
 
 // The union of the paths and of `whole` (winding 0 or 1 everywhere), in tiles of up to tileWork
@@ -1231,7 +1235,7 @@ Regions RingsUnion(const std::vector<std::vector<TAcadPoint>> &rings, std::size_
     // the other: its vertices 0 and 3 the last one's 1 and 2) are swept as one ring, as the
     // swept segments are.
     cl::Paths paths, swept;
-    ChainSweep chain;
+    ChainSweep chain(kMaxChain);
     for (std::size_t i = 0; i < rings.size(); ++i) {
         if (i % kEdgeBatch == 0 && !progress.KeepRunning()) {
             Regions stopped;
