@@ -1,7 +1,8 @@
 // The shadow regions (integer polygon union in tiles) against the same union in one piece and the
 // literal outline trace, in one run: neighbourhoods of 10, 100 and 1,000 blocks over the 17
 // half-hours of the winter solstice, and soups of 5,000 to 500,000 free-standing edges for the
-// growth of the merge.
+// growth of the merge; and the wall: the faces of a round outline with bays of 1,000 to 100,000
+// vertices on a wall, united in tiles against the union in one piece.
 //
 // The literal trace is run only where it finishes in reasonable time (it grows far faster than
 // the number of edges); each benchmark reports edges, regions and the time per instant. The soups
@@ -17,10 +18,12 @@
 
 #include "base/progress.h"
 #include "geometry/building_model.h"
+#include "geometry/regions.h"
 #include "geometry/shadow_outline.h"
 #include "geometry/types.h"
 #include "shadow/shadow_casting.h"
 #include "shadow/shadow_regions.h"
+#include "shadow/wall.h"
 #include "solar/sun.h"
 
 namespace {
@@ -237,6 +240,62 @@ void BM_ReferenceRoundOutline(benchmark::State &state) {
     Report(state, model.AryTatemono.size(), outlines, 1);
 }
 
+// A round outline of n vertices with bays (radius 30 m, bays 1.5 m deep) and a 10 m thickness,
+// and its shadow on a wall 30 m long, 12 m high, 15 m north of it at 9:00: every vertical face's
+// polygon on the wall, the faces one after the other (each continuing the last).
+std::vector<std::vector<TAcadPoint>> WallPolygons(int n) {
+    std::vector<TAcadPoint> ring;
+    for (int k = 0; k < n; ++k) {
+        const double a = 6.283185307179586 * k / n;
+        const double r = 30000.0 + 1500.0 * std::sin(6.283185307179586 * (k % 800) / 800);
+        ring.push_back({40000.0 + r * std::cos(a), 32500.0 + r * std::sin(a), 0});
+    }
+    std::vector<TLineEnt> edges;
+    for (int i = 0; i < n; ++i) edges.push_back(Edge(ring[i], ring[(i + 1) % n]));
+    for (int i = 0; i < n; ++i) {
+        const TAcadPoint a = ring[i], b = ring[(i + 1) % n];
+        edges.push_back(Edge({a.x, a.y, 10000}, {b.x, b.y, 10000}));
+    }
+    pimu::geometry::BuildingModel model;
+    model.SetEdges(edges);
+    const auto wall =
+        pimu::shadow::MakeWallLine(Edge({25000, 79000, 12000}, {55000, 79000, 12000}), model);
+    return pimu::shadow::WallShadowPolygons(model.AryTatemono, *wall, kSun, 9.0);
+}
+
+template <bool Tiled>
+void BM_Wall(benchmark::State &state) {
+    const auto polygons = WallPolygons(static_cast<int>(state.range(0)));
+    std::size_t regions = 0;
+    double gap = 0.0;
+    for (auto _ : state) {
+        GapClock clock;
+        const auto r = Tiled ? pimu::geometry::UnionRings(polygons, clock)
+                             : pimu::geometry::UnionRingsSingle(polygons, clock);
+        regions = r.regions.size();
+        gap = std::max(gap, clock.longest);
+    }
+    state.counters["polygons"] = static_cast<double>(polygons.size());
+    state.counters["regions"] = static_cast<double>(regions);
+    state.counters["longest_stop_wait_ms"] = gap;
+}
+
+// Production: the faces that continue each other swept as one ring, the union in tiles, piled-up
+// tiles in batches.
+void BM_RegionsWallRings(benchmark::State &state) {
+    BM_Wall<true>(state);
+}
+// The reference: the same union in one piece.
+void BM_SingleUnionWallRings(benchmark::State &state) {
+    BM_Wall<false>(state);
+}
+
+BENCHMARK(BM_RegionsWallRings)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SingleUnionWallRings)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegionsRoundOutline)
     ->Arg(1000)
     ->Arg(4000)

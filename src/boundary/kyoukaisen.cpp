@@ -9,10 +9,9 @@
 
 #include "geometry/box_tree.h"
 #include "geometry/primitives.h"
+#include "geometry/regions.h"
 #include "geometry/shadow_outline.h"
 #include "geometry/tolerances.h"
-#include "shadow/shadow_regions.h"
-#include "solar/sun.h"
 
 namespace pimu::boundary {
 namespace {
@@ -222,24 +221,59 @@ bool TraceSiteLiteral(std::vector<TLineEnt> &segments, Progress &progress) {
     return ok;
 }
 
-bool TraceSiteRegions(std::vector<TLineEnt> &segments, Progress &progress) {
-    // On a plane at the height of the highest edge nothing casts a shadow: what is shaded is the
-    // area the edges enclose. Any instant with the sun up will do.
-    double top = 0.0;
-    for (const TLineEnt &e : segments) top = std::max({top, e.st.z, e.ed.z});
-    const solar::SolarState noon = solar::MakeSolarState(35.0, 0.0, 90.0, {});
-    const shadow::ShadowRegions site = shadow::ShadowRegionsAt(segments, noon, 12.0, top, progress);
-    if (site.status == shadow::RegionStatus::Stopped) return false;
-    if (site.regions.empty() || site.regions.front().outer.size() < 3)
-        return TraceSiteLiteral(segments, progress);
-    const std::vector<TAcadPoint> &ring = site.regions.front().outer;
-    segments.clear();
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        TLineEnt s;
-        s.st = ring[i];
-        s.ed = ring[(i + 1) % ring.size()];
-        segments.push_back(s);
+std::vector<TLineEnt> EnclosedOutline(std::span<const TLineEnt> segments, Progress &progress) {
+    // The area the closed chains of the segments enclose: each segment a base swept along itself
+    // (no area of its own), all at one level, so that a chain inside another is a courtyard.
+    std::vector<geometry::SweptSegment> bases;
+    bases.reserve(segments.size());
+    for (const TLineEnt &e : segments) bases.push_back({e.st, e.ed, e.ed, e.st, 0.0});
+    const geometry::Regions site =
+        geometry::UniteSwept(bases, geometry::kTileWork, geometry::SweptPart::BasesOnly, progress);
+    if (site.status != geometry::RegionStatus::Done || site.regions.empty() ||
+        site.regions.front().outer.size() < 3)
+        return {};
+    // The ring's vertices are ends of the segments rounded to the engine's grid: each is given
+    // back as the nearest end within a grid unit, so the outline keeps the drawing's coordinates.
+    std::vector<TAcadPoint> ends;
+    ends.reserve(2 * segments.size());
+    for (const TLineEnt &e : segments) {
+        ends.push_back(e.st);
+        ends.push_back(e.ed);
     }
+    std::sort(ends.begin(), ends.end(),
+              [](const TAcadPoint &p, const TAcadPoint &q) { return p.x < q.x; });
+    const double unit = site.resolution;
+    const auto original = [&](const TAcadPoint &v) {
+        auto it = std::lower_bound(ends.begin(), ends.end(), v.x - unit,
+                                   [](const TAcadPoint &p, double x) { return p.x < x; });
+        TAcadPoint best = v;
+        double bestDistance = unit;
+        for (; it != ends.end() && it->x <= v.x + unit; ++it) {
+            const double d = std::max(std::fabs(it->x - v.x), std::fabs(it->y - v.y));
+            if (d <= bestDistance) {
+                best = *it;
+                bestDistance = d;
+            }
+        }
+        return best;
+    };
+    const std::vector<TAcadPoint> &ring = site.regions.front().outer;
+    std::vector<TAcadPoint> outline;
+    outline.reserve(ring.size());
+    for (const TAcadPoint &v : ring) outline.push_back(original(v));
+    std::vector<TLineEnt> sides(outline.size());
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        sides[i].st = outline[i];
+        sides[i].ed = outline[(i + 1) % outline.size()];
+    }
+    return sides;
+}
+
+bool TraceSiteRegions(std::vector<TLineEnt> &segments, Progress &progress) {
+    std::vector<TLineEnt> outline = EnclosedOutline(segments, progress);
+    if (!progress.KeepRunning()) return false;
+    if (outline.empty()) return TraceSiteLiteral(segments, progress);
+    segments = std::move(outline);
     return true;
 }
 

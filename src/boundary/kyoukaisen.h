@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/progress.h"
@@ -60,11 +61,15 @@ using SiteTracer = std::function<bool(std::vector<TLineEnt> &segments, Progress 
 // the trace from the lowest left-most vertex.
 bool TraceSiteLiteral(std::vector<TLineEnt> &segments, Progress &progress);
 
-// The outline engine of the shadow regions: the area the closed chains of the edges enclose (a
-// closed polyline, a circle, lines drawn end to end), its western region's outer ring. Lines that
-// cross instead of meeting end to end (sides drawn past the corners) close no chain; the literal
-// routines trace those.
+// The planar-region engine of geometry: the area the closed chains of the edges enclose (a closed
+// polyline, a circle, lines drawn end to end), its western region's outer ring, its vertices the
+// edges' own ends. Lines that cross instead of meeting end to end (sides drawn past the corners)
+// close no chain; the literal routines trace those.
 bool TraceSiteRegions(std::vector<TLineEnt> &segments, Progress &progress);
+// The engine's part of it: the outline (closed, counter-clockwise, from its lowest left-most
+// vertex), or nothing where the edges close no chain or the progress said stop.
+std::vector<TLineEnt> EnclosedOutline(std::span<const TLineEnt> segments,
+                                      Progress &progress = NoProgress());
 
 // The boundary line at `distance` outside a closed counter-clockwise outline (each segment's ed
 // the next one's st). The line starts on the offset of the outline's first segment. Asks

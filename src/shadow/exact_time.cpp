@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <utility>
 
 #include "geometry/tolerances.h"
 #include "shadow/touji_raster.h"
@@ -11,6 +13,18 @@ namespace pimu::shadow {
 
 using geometry::TAcadPoint;
 using geometry::TLineEnt;
+
+namespace {
+
+// Footprint sides per band of a volume group (on average), and the most bands.
+constexpr std::size_t kSidesPerBand = 4;
+constexpr std::size_t kMaxBands = 1 << 20;
+// The reach grid: at most this many cells a side, and at most this many cells overlapped per edge
+// above the plane on average (the grid is made coarser until it is so).
+constexpr double kMaxReachCells = 2048.0;
+constexpr std::size_t kReachEntriesPerEdge = 16;
+
+}  // namespace
 
 ExactShadow::ExactShadow(std::span<const TLineEnt> edges, const solar::SolarState &sun, double h,
                          std::span<const geometry::Volume> volumes, double start, double end)
@@ -61,6 +75,7 @@ ExactShadow::ExactShadow(std::span<const TLineEnt> edges, const solar::SolarStat
         pad += 1.0;
         reach_.push_back({b.x0 - pad, b.y0 - pad, b.x1 + pad, b.y1 + pad});
     }
+    IndexReach();
 
     for (std::size_t i = 0; i < volumes_.size(); ++i) {
         const geometry::Volume &v = volumes_[i];
@@ -70,7 +85,11 @@ ExactShadow::ExactShadow(std::span<const TLineEnt> edges, const solar::SolarStat
         });
         if (g == groups_.end()) {
             const TAcadPoint &a = v.footprint.front();
-            groups_.push_back({v.bottom, v.top, {}, {a.x, a.y, a.x, a.y}});
+            VolumeGroup group;
+            group.bottom = v.bottom;
+            group.top = v.top;
+            group.box = {a.x, a.y, a.x, a.y};
+            groups_.push_back(std::move(group));
             g = groups_.end() - 1;
         }
         g->members.push_back(i);
@@ -78,6 +97,103 @@ ExactShadow::ExactShadow(std::span<const TLineEnt> edges, const solar::SolarStat
             g->box = {std::min(g->box.x0, a.x), std::min(g->box.y0, a.y), std::max(g->box.x1, a.x),
                       std::max(g->box.y1, a.y)};
     }
+    for (VolumeGroup &g : groups_) {
+        std::size_t sides = 0;
+        for (std::size_t j : g.members) sides += volumes_[j].footprint.size();
+        const std::size_t bands = std::clamp<std::size_t>(sides / kSidesPerBand, 1, kMaxBands);
+        const double height = g.box.y1 - g.box.y0;
+        g.bandScale =
+            height > 0.0 && std::isfinite(height) ? static_cast<double>(bands) / height : 0.0;
+        g.bandStart.assign(bands + 1, 0);
+        const auto each = [&](const auto &visit) {
+            for (std::size_t j : g.members) {
+                const std::vector<TAcadPoint> &ring = volumes_[j].footprint;
+                for (std::size_t k = 0, m = ring.size(); k < m; ++k) {
+                    const TAcadPoint a = ring[k], b = ring[(k + 1) % m];
+                    const std::size_t lo = g.Band(std::min(a.y, b.y));
+                    const std::size_t hi = g.Band(std::max(a.y, b.y));
+                    for (std::size_t band = lo; band <= hi; ++band) visit(band, Side{a, b});
+                }
+            }
+        };
+        each([&](std::size_t band, const Side &) { ++g.bandStart[band + 1]; });
+        for (std::size_t band = 0; band < bands; ++band) g.bandStart[band + 1] += g.bandStart[band];
+        g.bandSides.resize(g.bandStart[bands]);
+        std::vector<std::size_t> fill(g.bandStart.begin(), g.bandStart.end() - 1);
+        each([&](std::size_t band, const Side &side) { g.bandSides[fill[band]++] = side; });
+    }
+}
+
+void ExactShadow::IndexReach() {
+    // The grid over the boxes of the edges above the plane (finite ones; a box that is not is
+    // never reached), cells about as large as an average box, coarser while the cells the boxes
+    // overlap would be many more than the edges.
+    std::vector<std::size_t> above;
+    Box all{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+            -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    double sides = 0.0;
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+        const TLineEnt &e = edges_[i];
+        const Box &b = reach_[i];
+        if (!(e.st.z > h_ || e.ed.z > h_)) continue;
+        if (!(std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) &&
+              std::isfinite(b.y1)))
+            continue;
+        above.push_back(i);
+        all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1),
+               std::max(all.y1, b.y1)};
+        sides += (b.x1 - b.x0) + (b.y1 - b.y0);
+    }
+    if (above.empty()) return;
+    const double width = all.x1 - all.x0, height = all.y1 - all.y0;
+    double cell = std::max({sides / (2.0 * static_cast<double>(above.size())),
+                            width / kMaxReachCells, height / kMaxReachCells, 1.0});
+    while (true) {
+        const auto columns = static_cast<std::size_t>(width / cell) + 1;
+        const auto rows = static_cast<std::size_t>(height / cell) + 1;
+        std::size_t entries = 0;
+        for (std::size_t i : above) {
+            const Box &b = reach_[i];
+            entries += (static_cast<std::size_t>((b.x1 - all.x0) / cell) -
+                        static_cast<std::size_t>((b.x0 - all.x0) / cell) + 1) *
+                       (static_cast<std::size_t>((b.y1 - all.y0) / cell) -
+                        static_cast<std::size_t>((b.y0 - all.y0) / cell) + 1);
+        }
+        if (entries > kReachEntriesPerEdge * above.size() && columns * rows > 1) {
+            cell *= 2.0;
+            continue;
+        }
+        reachGrid_ = all;
+        reachCell_ = cell;
+        reachColumns_ = columns;
+        reachRows_ = rows;
+        break;
+    }
+    reachStart_.assign(reachColumns_ * reachRows_ + 1, 0);
+    const auto each = [&](const auto &visit) {
+        for (std::size_t i : above) {
+            const Box &b = reach_[i];
+            const auto c0 = static_cast<std::size_t>((b.x0 - all.x0) / reachCell_);
+            const auto c1 = static_cast<std::size_t>((b.x1 - all.x0) / reachCell_);
+            const auto r0 = static_cast<std::size_t>((b.y0 - all.y0) / reachCell_);
+            const auto r1 = static_cast<std::size_t>((b.y1 - all.y0) / reachCell_);
+            for (std::size_t r = r0; r <= r1; ++r)
+                for (std::size_t c = c0; c <= c1; ++c) visit(r * reachColumns_ + c, i);
+        }
+    };
+    each([&](std::size_t cell, std::size_t) { ++reachStart_[cell + 1]; });
+    for (std::size_t k = 0; k + 1 < reachStart_.size(); ++k) reachStart_[k + 1] += reachStart_[k];
+    reachEdges_.resize(reachStart_.back());
+    std::vector<std::size_t> fill(reachStart_.begin(), reachStart_.end() - 1);
+    each([&](std::size_t cell, std::size_t i) { reachEdges_[fill[cell]++] = i; });
+}
+
+std::size_t ExactShadow::VolumeGroup::Band(double y) const {
+    // Monotonic in y, so a side's bands run from the band of its lowest end to its highest.
+    const double band = std::floor((y - box.y0) * bandScale);
+    const std::size_t last = bandStart.size() - 2;
+    if (!(band > 0.0)) return 0;
+    return band >= static_cast<double>(last) ? last : static_cast<std::size_t>(band);
 }
 
 bool ExactShadow::UnderVolume(TAcadPoint p, const Instant &s) const {
@@ -90,14 +206,11 @@ bool ExactShadow::UnderVolume(TAcadPoint p, const Instant &s) const {
         }
         if (q.x < g.box.x0 || q.x > g.box.x1 || q.y < g.box.y0 || q.y > g.box.y1) continue;
         bool inside = false;
-        for (std::size_t j : g.members) {
-            const std::vector<TAcadPoint> &ring = volumes_[j].footprint;
-            for (std::size_t k = 0, m = ring.size(); k < m; ++k) {
-                const TAcadPoint a = ring[k], b = ring[(k + 1) % m];
-                if ((a.y > q.y) != (b.y > q.y) &&
-                    q.x < a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y))
-                    inside = !inside;
-            }
+        const std::size_t band = g.Band(q.y);
+        for (std::size_t k = g.bandStart[band]; k < g.bandStart[band + 1]; ++k) {
+            const TAcadPoint a = g.bandSides[k].a, b = g.bandSides[k].b;
+            if ((a.y > q.y) != (b.y > q.y) && q.x < a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y))
+                inside = !inside;
         }
         if (inside) return true;
     }
@@ -238,13 +351,20 @@ double ExactShadow::ShadedHours(TAcadPoint p) const {
     if (steps == 0 || !(times_.back() > times_.front())) return 0.0;
 
     // The edges above the plane whose shadows reach p at all.
+    // (Those of p's cell of the grid, in their order; p off the grid is reached by none.)
     std::vector<std::size_t> reaching;
-    for (std::size_t i = 0; i < edges_.size(); ++i) {
-        const Box &b = reach_[i];
-        const TLineEnt &e = edges_[i];
-        if ((e.st.z > h_ || e.ed.z > h_) && p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 &&
-            p.y <= b.y1)
-            reaching.push_back(i);
+    if (reachCell_ > 0.0 && p.x >= reachGrid_.x0 && p.x <= reachGrid_.x1 && p.y >= reachGrid_.y0 &&
+        p.y <= reachGrid_.y1) {
+        const std::size_t column = std::min(
+            static_cast<std::size_t>((p.x - reachGrid_.x0) / reachCell_), reachColumns_ - 1);
+        const std::size_t row =
+            std::min(static_cast<std::size_t>((p.y - reachGrid_.y0) / reachCell_), reachRows_ - 1);
+        const std::size_t cell = row * reachColumns_ + column;
+        for (std::size_t k = reachStart_[cell]; k < reachStart_[cell + 1]; ++k) {
+            const std::size_t i = reachEdges_[k];
+            const Box &b = reach_[i];
+            if (p.x >= b.x0 && p.x <= b.x1 && p.y >= b.y0 && p.y <= b.y1) reaching.push_back(i);
+        }
     }
 
     // Step by step: the changes of sign in the step, and the edges whose quadrilateral may hold p

@@ -56,6 +56,7 @@ private:
     bool ShadedBy(std::span<const std::size_t> edges, geometry::TAcadPoint p,
                   const Instant &s) const;
     bool UnderVolume(geometry::TAcadPoint p, const Instant &s) const;
+    void IndexReach();
     // e's quadrilateral at s: its feet, then its shadow.
     void Quad(const geometry::TLineEnt &e, const Instant &s, geometry::TAcadPoint v[4]) const;
     // The five functions whose signs decide whether p is in the quadrilateral v: the side of each
@@ -69,11 +70,22 @@ private:
     struct Box {
         double x0, y0, x1, y1;
     };
+    // A side of a footprint.
+    struct Side {
+        geometry::TAcadPoint a, b;
+    };
     // The volumes of one bottom and top, taken together by the even-odd rule, and their box.
+    // Their footprints' sides are listed by horizontal bands of the box (each side in every band
+    // its heights reach), so that a point counts the crossings of the sides of its band only:
+    // the other sides do not reach its height and cross nothing.
     struct VolumeGroup {
-        double bottom, top;
+        double bottom = 0.0, top = 0.0;
         std::vector<std::size_t> members;
-        Box box;
+        Box box{0.0, 0.0, 0.0, 0.0};
+        double bandScale = 0.0;              // bands per unit of height
+        std::vector<std::size_t> bandStart;  // per band, its first side in `bandSides`
+        std::vector<Side> bandSides;
+        std::size_t Band(double y) const;
     };
     std::vector<VolumeGroup> groups_;
     // Whether p lies near the boxes of a quadrilateral at both ends of a step.
@@ -85,6 +97,12 @@ private:
     std::span<const geometry::TLineEnt> edges_;
     std::span<const geometry::Volume> volumes_;
     std::vector<Box> reach_;  // per edge: the box of its shadows between start and end
+    // The edges above the plane by the cells of a grid their reach boxes overlap, in their
+    // order: a point looks at the edges of its cell only.
+    Box reachGrid_{0.0, 0.0, 0.0, 0.0};
+    std::size_t reachColumns_ = 0, reachRows_ = 0;
+    double reachCell_ = 0.0;
+    std::vector<std::size_t> reachStart_, reachEdges_;
     solar::SolarState sun_;
     double h_ = 0.0;
     // Every minute from start, the last at end; the sun at each and at the middle of each step.

@@ -62,12 +62,10 @@ JikokuDiagram ComputeJikoku(const geometry::BuildingModel &model, const solar::S
     if (diagram.Check != JikokuCheck::Ok) return diagram;
 
     progress.Start(times.Count);
-    const auto stop = [&progress] { return !progress.KeepRunning(); };
     for (int i = 0; i < times.Count; ++i) {
         progress.Position(i + 1);
-        bool stopped = stop();
-        for (std::size_t e = 0; e < model.AryTatemono.size() && !stopped; ++e) stopped = stop();
-        if (stopped) {
+        // Once per instant here; the engine asks again between its batches of edges and tiles.
+        if (!progress.KeepRunning()) {
             diagram.Stopped = true;
             break;
         }

@@ -148,8 +148,9 @@ struct JikokuDiagram {
 
 // The shadow outlines of the model at every instant of the inputs: the regions of the shadow
 // engine (shadow_regions.h), outer outlines with their holes. Progress: Start(instants), then per
-// instant Position(i + 1) and a KeepRunning before it, one KeepRunning per building edge, and the
-// engine's own questions; a false answer stops the run (Stopped). `northAngle` (radians, the
+// instant Position(i + 1) and a KeepRunning before it, then the engine's own questions (between
+// batches of edges, tiles and stitching steps, so a stop waits for a bounded amount of work); a
+// false answer stops the run (Stopped). `northAngle` (radians, the
 // drawing angle of true north) places the labels.
 JikokuDiagram ComputeJikoku(const geometry::BuildingModel &model, const solar::SolarState &sun,
                             const JikokuInputs &in, double northAngle, Progress &progress);

@@ -4,11 +4,8 @@
 // the two connectors between them. The shadow of the buildings is the union of these
 // quadrilaterals and of the footprints the edges enclose (a closed outline of edges stands for a
 // volume, so the ground under it is shaded even where its own shadow is shorter than it is deep).
-// The union is computed with a polygon-clipping library on integer coordinates, so that shadows
-// running almost along building edges come out exactly. It is computed in tiles of bounded size
-// stitched together, so that the time grows near-linearly with the number of edges and a stop is
-// heard between any two calls of the library. The literal segment trace of
-// geometry/shadow_outline.h stays the reference, and so does the union in one piece.
+// The union is the planar-region engine's (geometry/regions.h), in tiles; the literal segment
+// trace of geometry/shadow_outline.h stays the reference, and so does the union in one piece.
 #pragma once
 
 #include <cstddef>
@@ -17,39 +14,16 @@
 
 #include "base/progress.h"
 #include "geometry/building_model.h"
-#include "geometry/tolerances.h"
+#include "geometry/regions.h"
 #include "geometry/types.h"
 #include "solar/sun.h"
 
 namespace pimu::shadow {
 
-// The most vertices of the input overlapping one tile of the union before it is split.
-inline constexpr std::size_t kTileWork = 6000;
-
-// One connected piece of shadow: its outer ring counter-clockwise, starting at the lowest vertex of
-// its left-most column of vertices; the lit holes inside it clockwise, starting alike, west first.
-// Rings are open (the last vertex is not repeated), without collinear or repeated vertices, in
-// drawing units with z 0.
-struct ShadowRegion {
-    std::vector<geometry::TAcadPoint> outer;
-    std::vector<std::vector<geometry::TAcadPoint>> holes;
-};
-
-enum class RegionStatus {
-    Done,     // the regions are complete (possibly none)
-    Stopped,  // the progress asked to stop; no regions
-    NoSun,    // the sun is not above the horizon at that instant; no regions
-};
-
-struct ShadowRegions {
-    RegionStatus status = RegionStatus::Done;
-    // Western region first (ordered by the start vertex of the outer ring: x, then y). A region
-    // lying in another region's hole is a region of its own.
-    std::vector<ShadowRegion> regions;
-    // The integer grid the union was computed on: one unit is this many drawing units. The result
-    // is exact for the input rounded to this grid.
-    double resolution = 0.0;
-};
+// The regions of the engine, under the names the shadow commands use.
+using ShadowRegion = geometry::Region;
+using ShadowRegions = geometry::Regions;
+using geometry::RegionStatus;
 
 // The quadrilateral of one edge at an instant: foot start, foot end, shadow of the end, shadow of
 // the start (the segments the literal routines make for the edge), all at z 0. The feet are the
@@ -90,27 +64,5 @@ ShadowRegions ShadowRegionsInTilesAt(std::span<const geometry::TLineEnt> edges,
 ShadowRegions ShadowRegionsSingleUnionAt(std::span<const geometry::TLineEnt> edges,
                                          const solar::SolarState &sun, double t, double h,
                                          Progress &progress = NoProgress());
-
-// The union of closed rings, each taken as the area it encloses whatever its orientation (a ring
-// that crosses itself counts every part it winds around). Rings with fewer than three distinct
-// vertices add nothing. The same output convention as ShadowRegionsAt.
-ShadowRegions UnionRings(const std::vector<std::vector<geometry::TAcadPoint>> &rings,
-                         Progress &progress = NoProgress());
-// The same united by the library in one piece: the reference.
-ShadowRegions UnionRingsSingle(const std::vector<std::vector<geometry::TAcadPoint>> &rings,
-                               Progress &progress = NoProgress());
-
-enum class PointPlace { Outside, On, Inside };
-
-// Where p lies against the regions: On when it is within tol of a ring (outer or hole), Inside
-// when it is in a region's outer ring and in none of its holes, otherwise Outside.
-PointPlace LocatePoint(const ShadowRegions &shadow, geometry::TAcadPoint p,
-                       double tol = geometry::kPointTol);
-
-// The signed area of an open ring (positive counter-clockwise).
-double RingArea(const std::vector<geometry::TAcadPoint> &ring);
-
-// The shaded area of the regions: outer rings less their holes.
-double ShadedArea(const ShadowRegions &shadow);
 
 }  // namespace pimu::shadow

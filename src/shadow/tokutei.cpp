@@ -73,7 +73,8 @@ std::vector<char> PointsInShadow(const ShadowRegions &shadow,
         const geometry::TAcadPoint p = points[i];
         if (!(p.x >= xmin - tol && p.x <= xmax + tol && p.y >= ymin - tol && p.y <= ymax + tol))
             continue;
-        shaded[i] = LocatePoint(shadow, {p.x, p.y, 0.0}, tol) != PointPlace::Outside;
+        shaded[i] =
+            geometry::LocatePoint(shadow, {p.x, p.y, 0.0}, tol) != geometry::PointPlace::Outside;
     }
     return shaded;
 }

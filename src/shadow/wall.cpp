@@ -265,7 +265,7 @@ std::vector<WallFrameLine> WallFrameLines(double length, double height, bool onW
 ShadowRegions WallShadowAt(std::span<const TLineEnt> edges, const WallLine &wall,
                            const solar::SolarState &sun, double time, Progress &progress,
                            std::span<const geometry::Volume> volumes) {
-    return UnionRings(WallShadowPolygons(edges, wall, sun, time, volumes), progress);
+    return geometry::UnionRings(WallShadowPolygons(edges, wall, sun, time, volumes), progress);
 }
 
 std::vector<std::vector<TAcadPoint>> ClipOutlineToWall(std::span<const TAcadPoint> outline,

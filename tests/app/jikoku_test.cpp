@@ -317,8 +317,17 @@ TEST(Jikoku, LatitudeOutsideJapanIsSaidOnceAndDrawn) {
 }
 
 TEST(Jikoku, StopLeavesNothingInTheDrawing) {
-    // Stopped at the 1st, a middle and a late chance to stop: instants, building edges, traces.
-    for (int k : {1, 2, 30, 200, 600}) {
+    // The chances to stop of a whole run: per instant and inside the engine.
+    int chances = 0;
+    {
+        CadWindow w;
+        w.Acquire(kSiteSmall, {OnLayer("BLD")});
+        w.host.onPendingEvents = [&] { ++chances; };
+        w.form.Button3Click();
+        ASSERT_EQ(w.doc().commands().size(), 1u);
+    }
+    // Stopped at the 1st, 2nd and a middle chance to stop.
+    for (int k : {1, 2, chances / 3, chances / 2}) {
         SCOPED_TRACE(k);
         CadWindow w;
         w.Acquire(kSiteSmall, {OnLayer("BLD")});

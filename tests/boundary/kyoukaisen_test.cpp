@@ -271,6 +271,51 @@ struct Tracer {
 };
 const Tracer kTracers[] = {{"engine", TraceSiteRegions}, {"literal", TraceSiteLiteral}};
 
+// The corners of a closed outline: its start, then every vertex where it turns.
+std::vector<TAcadPoint> Corners(const std::vector<TLineEnt> &outline) {
+    std::vector<TAcadPoint> corners;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const TLineEnt &in = outline[(i + outline.size() - 1) % outline.size()];
+        const TLineEnt &out = outline[i];
+        const double cross = (in.ed.x - in.st.x) * (out.ed.y - out.st.y) -
+                             (in.ed.y - in.st.y) * (out.ed.x - out.st.x);
+        const double lengths = std::hypot(in.ed.x - in.st.x, in.ed.y - in.st.y) *
+                               std::hypot(out.ed.x - out.st.x, out.ed.y - out.st.y);
+        if (i == 0 || std::fabs(cross) > 1e-9 * lengths) corners.push_back(out.st);
+    }
+    return corners;
+}
+
+// The engine traces every site whose edges close a chain, and finds the literal routines'
+// outline: the same corners, point for point, from the same start. Only where the outline runs
+// straight on (the ends of a dividing line) the literal trace keeps a vertex the engine leaves
+// out. Lines drawn past the corners close no chain: the engine finds nothing and the literal
+// routines trace them.
+TEST(Kyoukaisen, EngineTracesClosedSitesAsTheLiteralRoutinesDo) {
+    for (const Site &site : Sites()) {
+        SCOPED_TRACE(site.name);
+        std::vector<TLineEnt> literal = site.edges;
+        ASSERT_TRUE(TraceSiteLiteral(literal, NoProgress()));
+        const std::vector<TLineEnt> engine = EnclosedOutline(site.edges);
+        if (site.name == "sides drawn past the corners") {
+            EXPECT_TRUE(engine.empty());
+            continue;
+        }
+        ASSERT_GE(engine.size(), 3u);
+        const std::vector<TAcadPoint> a = Corners(engine), b = Corners(literal);
+        ASSERT_EQ(a.size(), b.size());
+        // The literal routines compute their points again (a few units in the last place off);
+        // the engine gives the drawing's own ends.
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i].x, b[i].x, 1e-6) << i;
+            EXPECT_NEAR(a[i].y, b[i].y, 1e-6) << i;
+        }
+        for (std::size_t i = 0; i < engine.size(); ++i)  // closed, side to side
+            EXPECT_TRUE(engine[i].ed.x == engine[(i + 1) % engine.size()].st.x &&
+                        engine[i].ed.y == engine[(i + 1) % engine.size()].st.y);
+    }
+}
+
 TEST(Kyoukaisen, EnclosesTheSiteBufferedWithRoundJoins) {
     for (const Site &site : Sites()) {
         for (const Tracer &tracer : kTracers) {

@@ -17,6 +17,7 @@
 namespace pimu::shadow {
 namespace {
 
+using geometry::RingArea;
 using geometry::TAcadPoint;
 using geometry::TLineEnt;
 using geometry::testing::Edge;
@@ -170,9 +171,11 @@ TEST(ComputeJikoku, OneOutlinePerIslandAndInstantWithItsLabelAndStops) {
     ASSERT_EQ(noon.Outlines.size(), 2u);
     EXPECT_LT(noon.Outlines[0].Points[0].x, noon.Outlines[1].Points[0].x);
 
-    // Stopped at the first chance, inside the edge checks and inside the engine: never more
-    // instants than were announced, and the run says it stopped.
-    for (int at : {1, 5, 40, 400}) {
+    // Every instant asks, and so does the engine inside it. Stopped at the first chance, at
+    // any later one and at the last: the stop is the last question asked, never more instants
+    // than were announced, and the run says it stopped.
+    EXPECT_GE(progress.calls, 2 * 17);
+    for (int at : {1, 2, 5, progress.calls / 2, progress.calls - 1}) {
         SCOPED_TRACE(at);
         StopAt stopping;
         stopping.at = at;

@@ -17,6 +17,7 @@
 #include "geometry/acquisition.h"
 #include "geometry/outline_test_util.h"
 #include "geometry/primitives.h"
+#include "geometry/region_convention.h"
 #include "geometry/shadow_outline.h"
 #include "shadow/shadow_casting.h"
 #include "shadow/shapely_union.h"
@@ -25,8 +26,13 @@
 namespace pimu::shadow {
 namespace {
 
+using geometry::CoveredArea;
+using geometry::LocatePoint;
+using geometry::PointPlace;
+using geometry::RingArea;
 using geometry::TAcadPoint;
 using geometry::TLineEnt;
+using geometry::UnionRings;
 using geometry::testing::AddPrism;
 using geometry::testing::Rect;
 using Ring = std::vector<TAcadPoint>;
@@ -63,6 +69,7 @@ std::vector<Ring> ShadowParts(const Site &site, const solar::SolarState &sun, do
     return parts;
 }
 
+using geometry::testing::ExpectConvention;
 using testing::ShapelyAreas;
 
 double IndependentArea(const Site &site, const solar::SolarState &sun, double t, double h,
@@ -70,35 +77,6 @@ double IndependentArea(const Site &site, const solar::SolarState &sun, double t,
     const std::vector<double> areas = ShapelyAreas({ShadowParts(site, sun, t, h, origin)});
     EXPECT_EQ(areas.size(), 1u);
     return areas.empty() ? -1.0 : areas.front();
-}
-
-// Orientation, start vertex and vertex hygiene of every ring.
-void ExpectConvention(const ShadowRegions &shadow) {
-    const auto check = [](const Ring &ring, bool ccw) {
-        ASSERT_GE(ring.size(), 3u);
-        EXPECT_EQ(RingArea(ring) > 0.0, ccw);
-        for (const TAcadPoint &p : ring) {
-            EXPECT_EQ(p.z, 0.0);
-            EXPECT_TRUE(p.x > ring.front().x || (p.x == ring.front().x && p.y >= ring.front().y));
-        }
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            const TAcadPoint a = ring[i], b = ring[(i + 1) % ring.size()],
-                             c = ring[(i + 2) % ring.size()];
-            EXPECT_FALSE(a.x == b.x && a.y == b.y);
-            // No exactly collinear triple (the grid makes collinear vertices exact).
-            const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
-            EXPECT_NE(cross, 0.0);
-        }
-    };
-    for (std::size_t i = 0; i < shadow.regions.size(); ++i) {
-        check(shadow.regions[i].outer, true);
-        for (const Ring &hole : shadow.regions[i].holes) check(hole, false);
-        if (i > 0) {
-            const TAcadPoint a = shadow.regions[i - 1].outer.front();
-            const TAcadPoint b = shadow.regions[i].outer.front();
-            EXPECT_TRUE(a.x < b.x || (a.x == b.x && a.y < b.y));  // western first
-        }
-    }
 }
 
 class Random {
@@ -180,7 +158,7 @@ TEST(ShadowRegions, AlignedSitesMatchTheIndependentUnionNearNoon) {
                 const ShadowRegions shadow = ShadowRegionsAt(site.edges, sun, t, h);
                 ASSERT_EQ(shadow.status, RegionStatus::Done);
                 ExpectConvention(shadow);
-                areas.push_back(ShadedArea(shadow));
+                areas.push_back(CoveredArea(shadow));
                 cases.push_back(ShadowParts(site, sun, t, h, {}));
             }
         }
@@ -214,8 +192,8 @@ TEST(ShadowRegions, LShapedBlockAtNoonWithNorthTypedToFiveDecimals) {
         const ShadowRegions shadow = ShadowRegionsAt(site.edges, sun, 12.0, h);
         ASSERT_EQ(shadow.regions.size(), 1u);
         EXPECT_TRUE(shadow.regions[0].holes.empty());
-        EXPECT_NEAR(ShadedArea(shadow), exact, 1e-6 * exact);
-        EXPECT_NEAR(ShadedArea(shadow), IndependentArea(site, sun, 12.0, h), 1e-6 * exact);
+        EXPECT_NEAR(CoveredArea(shadow), exact, 1e-6 * exact);
+        EXPECT_NEAR(CoveredArea(shadow), IndependentArea(site, sun, 12.0, h), 1e-6 * exact);
     }
 }
 
@@ -243,7 +221,7 @@ TEST(ShadowRegions, RandomSitesMatchTheUnionAndTheReference) {
         const ShadowRegions shadow = ShadowRegionsAt(site.edges, sun, t, h);
         ASSERT_EQ(shadow.status, RegionStatus::Done);
         ExpectConvention(shadow);
-        areas.push_back(ShadedArea(shadow));
+        areas.push_back(CoveredArea(shadow));
         cases.push_back(ShadowParts(site, sun, t, h, {}));
 
         // The literal trace of the edges above the plane (those at or below it cast nothing).
@@ -347,7 +325,7 @@ void ExpectSameRegions(const ShadowRegions &tiled, const ShadowRegions &single) 
         for (std::size_t k = 0; k < tiled.regions[i].holes.size(); ++k)
             same(tiled.regions[i].holes[k], single.regions[i].holes[k]);
     }
-    EXPECT_NEAR(ShadedArea(tiled), ShadedArea(single), 1e-9 * ShadedArea(single));
+    EXPECT_NEAR(CoveredArea(tiled), CoveredArea(single), 1e-9 * CoveredArea(single));
 }
 
 // The union in tiles against the union in one piece, with tiles small enough that every region
@@ -462,8 +440,8 @@ TEST(ShadowRegions, CourtyardGivesItsHole) {
     // The lowest vertex of the left-most column, to the grid's resolution.
     EXPECT_NEAR(hole.front().x, 8000.0, shadow.resolution);
     EXPECT_NEAR(hole.front().y, 8000.0 + L, shadow.resolution);
-    EXPECT_NEAR(ShadedArea(shadow), IndependentArea(site, sun, 12.0, h),
-                kRelative * ShadedArea(shadow));
+    EXPECT_NEAR(CoveredArea(shadow), IndependentArea(site, sun, 12.0, h),
+                kRelative * CoveredArea(shadow));
 
     EXPECT_EQ(LocatePoint(shadow, {20000, 30000 + L / 2, 0}), PointPlace::Outside);  // lit court
     EXPECT_EQ(LocatePoint(shadow, {20000, 9000, 0}), PointPlace::Inside);            // shaded court
@@ -538,11 +516,11 @@ TEST(ShadowRegions, FarCoordinatesAndMetreDrawings) {
         const ShadowRegions a = ShadowRegionsAt(base.edges, sun, t, 4000.0);
         const ShadowRegions b = ShadowRegionsAt(far.edges, sun, t, 4000.0);
         const ShadowRegions c = ShadowRegionsAt(metres.edges, sun, t, 4.0);
-        const double area = ShadedArea(a);
-        EXPECT_NEAR(ShadedArea(b), area, kRelative * area);
-        EXPECT_NEAR(ShadedArea(c) * 1e6, area, kRelative * area);
-        EXPECT_NEAR(ShadedArea(b), IndependentArea(far, sun, t, 4000.0, offset), kRelative * area);
-        EXPECT_NEAR(ShadedArea(c), IndependentArea(metres, sun, t, 4.0), kRelative * area * 1e-6);
+        const double area = CoveredArea(a);
+        EXPECT_NEAR(CoveredArea(b), area, kRelative * area);
+        EXPECT_NEAR(CoveredArea(c) * 1e6, area, kRelative * area);
+        EXPECT_NEAR(CoveredArea(b), IndependentArea(far, sun, t, 4000.0, offset), kRelative * area);
+        EXPECT_NEAR(CoveredArea(c), IndependentArea(metres, sun, t, 4.0), kRelative * area * 1e-6);
         ASSERT_EQ(b.regions.size(), a.regions.size());
         ASSERT_EQ(c.regions.size(), a.regions.size());
         for (std::size_t i = 0; i < a.regions.size(); ++i) {
@@ -571,7 +549,7 @@ TEST(ShadowRegions, NeighbourhoodOfAThousandBuildings) {
         ASSERT_EQ(shadow.status, RegionStatus::Done);
         ExpectConvention(shadow);
         const double expected = IndependentArea(site, sun, t, 4000.0);
-        EXPECT_NEAR(ShadedArea(shadow), expected, kRelative * expected);
+        EXPECT_NEAR(CoveredArea(shadow), expected, kRelative * expected);
     }
 }
 
@@ -604,7 +582,7 @@ TEST(ShadowRegions, ManyVertexOutlinesMatchTheIndependentUnion) {
             ASSERT_EQ(shadow.regions.size(), 1u);
             ExpectConvention(shadow);
             const double expected = IndependentArea(site, sun, t, 4000.0);
-            EXPECT_NEAR(ShadedArea(shadow), expected, kRelative * expected);
+            EXPECT_NEAR(CoveredArea(shadow), expected, kRelative * expected);
         }
     }
 }
@@ -626,9 +604,9 @@ TEST(ShadowRegions, CylinderFromACircleWithThickness) {
         EXPECT_TRUE(shadow.regions[0].holes.empty());
         const double L = 29000.0 * solar::SunPosition(sun, t).Ratio;
         // At least the disc's width swept over most of the shadow's length.
-        EXPECT_GT(ShadedArea(shadow), 0.9 * 9000.0 * L);
+        EXPECT_GT(CoveredArea(shadow), 0.9 * 9000.0 * L);
         const double expected = IndependentArea(site, sun, t, 4000.0);
-        EXPECT_NEAR(ShadedArea(shadow), expected, kRelative * expected);
+        EXPECT_NEAR(CoveredArea(shadow), expected, kRelative * expected);
     }
 }
 
@@ -668,7 +646,7 @@ TEST(ShadowRegions, DegenerateInputs) {
         const ShadowRegions shadow = ShadowRegionsAt(c.edges, sun, c.t, 4000.0);
         EXPECT_EQ(shadow.status, c.status);
         EXPECT_EQ(shadow.regions.size(), c.regions);
-        EXPECT_NEAR(ShadedArea(shadow), c.area, 1e-3);
+        EXPECT_NEAR(CoveredArea(shadow), c.area, 1e-3);
     }
     // The sun at or below the horizon: winter at 70 degrees north, where it never rises.
     const solar::SolarState arctic = solar::MakeSolarState(70.0, solar::kWinterDeclination, 90.0);
@@ -713,54 +691,6 @@ TEST(ShadowRegions, StopReturnsNothingMarkedStopped) {
         EXPECT_EQ(stop.asked, n + 1) << n;
         EXPECT_TRUE(shadow.regions.empty());
     }
-}
-
-TEST(ShadowRegions, UnionOfRings) {
-    const Ring cw{{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}};  // clockwise
-    const Ring ccw{{5, 5, 0}, {15, 5, 0}, {15, 15, 0}, {5, 15, 0}};
-    const Ring inner{{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}};
-    struct Case {
-        const char *name;
-        std::vector<Ring> rings;
-        std::size_t regions, holes;
-        double area;
-    };
-    const Case cases[] = {
-        {"either orientation fills", {cw, ccw}, 1, 0, 175.0},
-        {"a ring inside another is no hole", {cw, inner}, 1, 0, 100.0},
-        {"a frame of four rings leaves its hole",
-         {Rect(0, 0, 30, 10), Rect(0, 20, 30, 10), Rect(0, 0, 10, 30), Rect(20, 0, 10, 30)},
-         1,
-         1,
-         800.0},
-        {"degenerate rings add nothing",
-         {{{0, 0, 0}, {5, 5, 0}}, {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}}},
-         0,
-         0,
-         0.0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ShadowRegions u = UnionRings(c.rings);
-        ExpectConvention(u);
-        ASSERT_EQ(u.regions.size(), c.regions);
-        if (c.regions > 0) {
-            EXPECT_EQ(u.regions[0].holes.size(), c.holes);
-        }
-        EXPECT_NEAR(ShadedArea(u), c.area, 1e-9);
-    }
-    const ShadowRegions frame = UnionRings(cases[2].rings);
-    EXPECT_EQ(LocatePoint(frame, {15, 15, 0}), PointPlace::Outside);
-    EXPECT_EQ(LocatePoint(frame, {5, 15, 0}), PointPlace::Inside);
-    EXPECT_EQ(LocatePoint(frame, {10, 15, 0}), PointPlace::On);
-    EXPECT_EQ(LocatePoint(frame, {0, 0, 0}), PointPlace::On);
-    // The box's outer ring: four corners from the south-west one, counter-clockwise.
-    const Ring &outer = frame.regions[0].outer;
-    ASSERT_EQ(outer.size(), 4u);
-    EXPECT_EQ(outer[0].x, 0.0);
-    EXPECT_EQ(outer[0].y, 0.0);
-    EXPECT_EQ(outer[1].x, 30.0);
-    EXPECT_EQ(outer[1].y, 0.0);
 }
 
 }  // namespace

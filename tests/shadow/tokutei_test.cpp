@@ -22,6 +22,8 @@
 namespace pimu::shadow {
 namespace {
 
+using geometry::LocatePoint;
+using geometry::PointPlace;
 using geometry::TAcadPoint;
 using geometry::TLineEnt;
 using geometry::testing::AddBox;

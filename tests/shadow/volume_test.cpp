@@ -24,6 +24,9 @@
 namespace pimu::shadow {
 namespace {
 
+using geometry::CoveredArea;
+using geometry::LocatePoint;
+using geometry::PointPlace;
 using geometry::TAcadPoint;
 
 // A box in plan x0..x1, y0..y1, between bottom and top (mm).
@@ -135,7 +138,7 @@ TEST(RaisedVolumes, TimeOfDayShadowIsTheSweepSeenByRays) {
                 const double area = b.top > kPlane
                                         ? w * d + run * (w * std::fabs(s.uy) + d * std::fabs(s.ux))
                                         : 0.0;
-                EXPECT_NEAR(ShadedArea(shadow), area, 1e-6 * (area + 1.0));
+                EXPECT_NEAR(CoveredArea(shadow), area, 1e-6 * (area + 1.0));
                 int disagree = 0, shaded = 0;
                 for (double x = 1000; x <= 100000; x += 1500)
                     for (double y = 0; y <= 110000; y += 1500) {
@@ -321,8 +324,8 @@ TEST(RoundVolumes, TowerShadowHoldsTheTrueOneWithin10mm) {
                 }
             }
             const double area = 3.14159265358979323846 * R * R + 2.0 * R * L;
-            EXPECT_GE(ShadedArea(shadow), area * (1 - 1e-9));
-            EXPECT_LE(ShadedArea(shadow), area + 10.0 * (2.0 * 3.15 * R + 2.0 * L));
+            EXPECT_GE(CoveredArea(shadow), area * (1 - 1e-9));
+            EXPECT_LE(CoveredArea(shadow), area + 10.0 * (2.0 * 3.15 * R + 2.0 * L));
         }
     }
 }

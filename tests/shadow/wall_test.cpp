@@ -16,8 +16,12 @@
 namespace pimu::shadow {
 namespace {
 
+using geometry::LocatePoint;
+using geometry::PointPlace;
+using geometry::RingArea;
 using geometry::TAcadPoint;
 using geometry::TLineEnt;
+using geometry::UnionRings;
 using geometry::testing::AddBox;
 
 geometry::BuildingModel Model(const std::vector<TLineEnt> &edges) {
