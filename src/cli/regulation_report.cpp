@@ -49,19 +49,8 @@ void DrawPlan(cairo_t *cr, const regulation::RegulationResult &r,
         b.Add(e.ed);
     }
     if (b.empty) return;
-    const double w = std::max(b.maxX - b.minX, 1.0), h = std::max(b.maxY - b.minY, 1.0);
-    const double pad = 12.0;
-    Frame f;
-    f.scale = std::min((kPlanW - 2 * pad) / w, (kPlanH - 2 * pad) / h);
-    f.ox = kPlanX + (kPlanW - w * f.scale) / 2.0 - b.minX * f.scale;
-    f.oy = kPlanY + kPlanH - (kPlanH - h * f.scale) / 2.0 + b.minY * f.scale;
-
-    cairo_save(cr);
-    cairo_rectangle(cr, kPlanX, kPlanY, kPlanW, kPlanH);
-    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-    cairo_set_line_width(cr, 0.6);
-    cairo_stroke_preserve(cr);
-    cairo_clip(cr);
+    const Frame f = FitFrame(b.minX, b.minY, b.maxX, b.maxY, kPlanX, kPlanY, kPlanW, kPlanH, 12.0);
+    BeginPanel(cr, kPlanX, kPlanY, kPlanW, kPlanH);
 
     // The regions, holes cut out. The shorter limit's region holds the longer one's, so it goes
     // below; with equal limits the 5 m line's is drawn over.

@@ -37,6 +37,25 @@ void SetColor(cairo_t *cr, const Rgb &c, double alpha) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
+Frame FitFrame(double minX, double minY, double maxX, double maxY, double x, double y, double w,
+               double h, double pad, double scale) {
+    const double bw = std::max(maxX - minX, 1.0), bh = std::max(maxY - minY, 1.0);
+    Frame f;
+    f.scale = scale > 0.0 ? scale : std::min((w - 2 * pad) / bw, (h - 2 * pad) / bh);
+    f.ox = x + (w - bw * f.scale) / 2.0 - minX * f.scale;
+    f.oy = y + h - (h - bh * f.scale) / 2.0 + minY * f.scale;
+    return f;
+}
+
+void BeginPanel(cairo_t *cr, double x, double y, double w, double h) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+    cairo_set_line_width(cr, 0.6);
+    cairo_stroke_preserve(cr);
+    cairo_clip(cr);
+}
+
 void RingPath(cairo_t *cr, const Frame &f, const Ring &ring) {
     if (ring.size() < 2) return;
     cairo_move_to(cr, f.X(ring[0].x), f.Y(ring[0].y));

@@ -35,6 +35,14 @@ struct Frame {
     double Y(double y) const { return oy - y * scale; }
 };
 
+// The frame that shows the drawing's box (minX..maxX, minY..maxY) in the panel at (x, y), w x h
+// points, centred: at `scale` points per drawing unit, or (scale 0) as large as fits with `pad`
+// points to spare on every side (a box under one unit counts as one).
+Frame FitFrame(double minX, double minY, double maxX, double maxY, double x, double y, double w,
+               double h, double pad, double scale = 0.0);
+// Strokes the panel's border and clips what follows to it; cairo_restore ends the clip.
+void BeginPanel(cairo_t *cr, double x, double y, double w, double h);
+
 void RingPath(cairo_t *cr, const Frame &f, const Ring &ring);
 void Text(cairo_t *cr, double x, double y, double size, const std::string &text,
           const Rgb &colour = kBlack, bool bold = false);

@@ -5,6 +5,7 @@
 #include "app/command_table.h"
 #include "app/control_table.h"
 #include "app/settings.h"
+#include "app/sky_compare_output.h"
 #include "base/ascii.h"
 #include "base/numconv.h"
 
@@ -14,34 +15,49 @@ namespace {
 // The plain options of the command line that set a key (the command line's own knowledge; what
 // a key means is the control table's).
 const std::map<std::string, std::string> &Options() {
-    static const std::map<std::string, std::string> options = {
-        {"Common/ido1", "--latitude D,M,S"},
-        {"Common/ido2", "--latitude D,M,S"},
-        {"Common/ido3", "--latitude D,M,S"},
-        {"Common/makita", "--north"},
-        {"Common/takasa", "--plane-height"},
-        {"Tokutei/takasa", "--plane-height (points)"},
-        {"Common/takasa2", "--text-height"},
-        {"Common/kisetsu", "--season"},
-        {"Common/Jimen", "--volumes-on-ground"},
-        {"Jikoku/kaishi", "--start"},
-        {"Jikoku/owari", "--end"},
-        {"Jikoku/kankaku", "--interval"},
-        {"Touji/kankaku", "--step (points)"},
-        {"Touji/kankaku2", "--step"},
-        {"Touji/kankaku3", "--step (wall)"},
-        {"Kisei/chiiki", "--zone / --limits"},
-        {"Kisei/jikan5", "--limits H1,H2"},
-        {"Kisei/jikan10", "--limits H1,H2"},
-        {"Kisei/takasa", "--plane-height (regulation)"},
-        {"Kisei/kankaku", "--step (regulation)"},
-        {"Kisei/douro", "--open-side X,Y,WIDTH (per side)"},
-        {"Touji/chk", "--hours"},
-        {"Bairitsu/useDMS", "--dms"},
-        {"Bairitsu/wdigit", "--three-decimals"},
-        {"Jikoku/keido", "--longitude (solar-noon)"},
-        {"Jikoku/kinjisa", "--eot (solar-noon)"},
-    };
+    static const std::map<std::string, std::string> options = [] {
+        std::map<std::string, std::string> m = {
+            {"Common/ido1", "--latitude D,M,S"},
+            {"Common/ido2", "--latitude D,M,S"},
+            {"Common/ido3", "--latitude D,M,S"},
+            {"Common/makita", "--north"},
+            {"Common/takasa", "--plane-height"},
+            {"Tokutei/takasa", "--plane-height (points)"},
+            {"Common/takasa2", "--text-height"},
+            {"Common/kisetsu", "--season"},
+            {"Common/Jimen", "--volumes-on-ground"},
+            {"Jikoku/kaishi", "--start"},
+            {"Jikoku/owari", "--end"},
+            {"Jikoku/kankaku", "--interval"},
+            {"Touji/kankaku", "--step (points)"},
+            {"Touji/kankaku2", "--step"},
+            {"Touji/kankaku3", "--step (wall)"},
+            {"Kisei/chiiki", "--zone / --limits"},
+            {"Kisei/jikan5", "--limits H1,H2"},
+            {"Kisei/jikan10", "--limits H1,H2"},
+            {"Kisei/takasa", "--plane-height (regulation)"},
+            {"Kisei/kankaku", "--step (regulation)"},
+            {"Kisei/douro", "--open-side X,Y,WIDTH (per side)"},
+            {"Kisei/jiban", "--ground-level"},
+            {"Kisei/koutei", "--lower-site"},
+            {"Hikaku/chiiki", "--zone (sky-compare)"},
+            {"Hikaku/douro", "--road X,Y,WIDTH (per road)"},
+            {"Hikaku/koutai", "--road X,Y,WIDTH,SETBACK (per road)"},
+            {"Hikaku/tekiyou", "--distance"},
+            {"Hikaku/dourosen", "--limits (sky-compare)"},
+            {"Hikaku/rinchi", "--limits (sky-compare)"},
+            {"Hikaku/kita", "--limits (sky-compare)"},
+            {"Touji/chk", "--hours"},
+            {"Bairitsu/useDMS", "--dms"},
+            {"Bairitsu/wdigit", "--three-decimals"},
+            {"Jikoku/keido", "--longitude (solar-noon)"},
+            {"Jikoku/kinjisa", "--eot (solar-noon)"},
+        };
+        // The figures of the slant limits, from their own table.
+        for (const app::SlantFigure &f : app::kSlantFigures)
+            m[std::string("Hikaku/") + f.key] = std::string("--rule ") + f.name + "=";
+        return m;
+    }();
     return options;
 }
 

@@ -42,27 +42,12 @@ void Title(cairo_t *cr, const sky::SkyComparison &r, const ReportInfo &info, int
 
 void DrawPlan(cairo_t *cr, const sky::CompareSite &site, const sky::SlantRules &rules,
               const sky::SkyComparison &r, const geometry::BuildingModel &model, double north) {
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    const auto add = [&](const geometry::TAcadPoint &p) {
-        minX = std::min(minX, p.x), minY = std::min(minY, p.y);
-        maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
-    };
-    for (const auto &p : site.ring) add(p);
-    for (const auto &row : r.rows) add(row.point.pt);
-    if (!(maxX >= minX)) return;
-    const double w = std::max(maxX - minX, 1.0), h = std::max(maxY - minY, 1.0);
-    const double pad = 18.0;
-    Frame f;
-    f.scale = std::min((kPlanW - 2 * pad) / w, (kPlanH - 2 * pad) / h);
-    f.ox = kPlanX + (kPlanW - w * f.scale) / 2.0 - minX * f.scale;
-    f.oy = kPlanY + kPlanH - (kPlanH - h * f.scale) / 2.0 + minY * f.scale;
-
-    cairo_save(cr);
-    cairo_rectangle(cr, kPlanX, kPlanY, kPlanW, kPlanH);
-    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-    cairo_set_line_width(cr, 0.6);
-    cairo_stroke_preserve(cr);
-    cairo_clip(cr);
+    app::PlanBounds b;
+    for (const auto &p : site.ring) b.Add(p);
+    for (const auto &row : r.rows) b.Add(row.point.pt);
+    if (b.empty) return;
+    const Frame f = FitFrame(b.minX, b.minY, b.maxX, b.maxY, kPlanX, kPlanY, kPlanW, kPlanH, 18.0);
+    BeginPanel(cr, kPlanX, kPlanY, kPlanW, kPlanH);
     // The conforming buildings' faces, the buildings' edges, the site.
     std::vector<sky::SlantLimit> limits;
     for (const auto &row : r.rows)
@@ -320,19 +305,10 @@ void DrawMapsPage(cairo_t *cr, const sky::SkyComparison &r,
         Text(cr, x0, top - 6.0, 8.5,
              maps[i].title + (i == 0 ? "（計画三斜，切り捨て）" : "（適合三斜，切り上げ）"), kBlack,
              true);
-        cairo_save(cr);
-        cairo_rectangle(cr, x0, top, boxW, boxH);
-        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-        cairo_set_line_width(cr, 0.6);
-        cairo_stroke_preserve(cr);
-        cairo_clip(cr);
+        BeginPanel(cr, x0, top, boxW, boxH);
         const auto &b = bounds[i];
         if (b[2] > b[0]) {
-            Frame f;
-            f.scale = scale;
-            f.ox = x0 + (boxW - (b[2] - b[0]) * scale) / 2.0 - b[0] * scale;
-            f.oy = top + boxH - (boxH - (b[3] - b[1]) * scale) / 2.0 + b[1] * scale;
-            DrawMap(cr, maps[i], f);
+            DrawMap(cr, maps[i], FitFrame(b[0], b[1], b[2], b[3], x0, top, boxW, boxH, 0.0, scale));
         } else {
             Text(cr, x0 + 12.0, top + 24.0, 8.0, "建物が測定点から見えません（天空率 100 %）");
         }

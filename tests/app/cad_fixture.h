@@ -51,6 +51,22 @@ struct CadWindow {
     }
 };
 
+inline std::vector<geometry::TAcadPoint> Rect(double x0, double y0, double x1, double y1) {
+    return {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+}
+
+// A closed polyline of `ring` on `layer` with `thickness` added to the window's drawing.
+inline void AddOutline(CadWindow &w, const std::vector<geometry::TAcadPoint> &ring,
+                       const std::string &layer, double thickness) {
+    cadlink::embedded::EntityData e;
+    e.kind = cadlink::embedded::EntityKind::LwPolyline;
+    e.layer = layer;
+    e.closed = true;
+    e.thickness = thickness;
+    for (const geometry::TAcadPoint &p : ring) e.vertices.push_back({p, 0});
+    w.drawing().Add(e);
+}
+
 inline void ExpectSameEdges(const std::vector<geometry::TLineEnt> &a,
                             const std::vector<geometry::TLineEnt> &b, double tol = 1e-9) {
     ASSERT_EQ(a.size(), b.size());

@@ -27,10 +27,6 @@ using cadlink::embedded::EntityKind;
 using geometry::TAcadPoint;
 using Ring = std::vector<TAcadPoint>;
 
-Ring Rect(double x0, double y0, double x1, double y1) {
-    return {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-}
-
 std::vector<geometry::TLineEnt> Outline(const Ring &ring) {
     std::vector<geometry::TLineEnt> out;
     for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -289,22 +285,11 @@ TEST(RegulationOutput, FlattenedLineFollowsTheArcs) {
 // ---- The command on the embedded drawing ---------------------------------------------------
 
 void Site(CadWindow &w, const Ring &ring) {
-    EntityData e;
-    e.kind = EntityKind::LwPolyline;
-    e.layer = "SITE";
-    e.closed = true;
-    for (const TAcadPoint &p : ring) e.vertices.push_back({p, 0});
-    w.drawing().Add(e);
+    AddOutline(w, ring, "SITE", 0.0);
 }
 
 void Building(CadWindow &w, const Ring &ring, double height) {
-    EntityData e;
-    e.kind = EntityKind::LwPolyline;
-    e.layer = "BLD";
-    e.closed = true;
-    e.thickness = height;
-    for (const TAcadPoint &p : ring) e.vertices.push_back({p, 0});
-    w.drawing().Add(e);
+    AddOutline(w, ring, "BLD", height);
 }
 
 TEST(RegulationCommand, WithoutBuildingsItSaysSoAndAsksForNothing) {
@@ -368,7 +353,6 @@ TEST(RegulationCommand, PickedSidesFaceARoad) {
     Site(w, Rect(0, 0, 30000, 20000));
     Building(w, Rect(10000, 5000, 20000, 12000), 9000.0);
     w.Acquire("", {OnLayer("BLD")});
-    w.form.Edit53.text = "10";  // the regions coarse: only the deemed outline is looked at
     w.form.Edit54.text = "20";
     w.input.Select({OnLayer("SITE")});
     w.input.Point({15000, 19000, 0}).Cancel();

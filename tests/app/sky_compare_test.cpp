@@ -10,30 +10,13 @@
 namespace pimu::app::testing {
 namespace {
 
-using cadlink::embedded::EntityData;
-using cadlink::embedded::EntityKind;
 using geometry::TAcadPoint;
-using Ring = std::vector<TAcadPoint>;
-
-Ring Rect(double x0, double y0, double x1, double y1) {
-    return {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-}
-
-void Add(CadWindow &w, const Ring &ring, const char *layer, double height) {
-    EntityData e;
-    e.kind = EntityKind::LwPolyline;
-    e.layer = layer;
-    e.closed = true;
-    e.thickness = height;
-    for (const TAcadPoint &p : ring) e.vertices.push_back({p, 0});
-    w.drawing().Add(e);
-}
 
 // A 30 x 20 m site with a 9 m block, its buildings acquired; the road limit alone is compared.
 struct SiteWindow : CadWindow {
     SiteWindow() {
-        Add(*this, Rect(0, 0, 30000, 20000), "SITE", 0.0);
-        Add(*this, Rect(10000, 5000, 20000, 12000), "BLD", 9000.0);
+        AddOutline(*this, Rect(0, 0, 30000, 20000), "SITE", 0.0);
+        AddOutline(*this, Rect(10000, 5000, 20000, 12000), "BLD", 9000.0);
         Acquire("", {OnLayer("BLD")});
         form.CheckBox19.checked = false;
         form.CheckBox20.checked = false;

@@ -55,7 +55,7 @@ TEST(CliRegulation, RefusalsAndTheirStatus) {
         {{"--site", "layer:敷地", "--zone", "2-1-4", "--open-side", "1,2"}, 2, "X,Y,WIDTH"},
         {{"--site", "layer:敷地", "--zone", "2-1-4", "--open-side", "1,2,0"}, 2, "above 0"},
         {{"--site", "layer:NONE", "--zone", "2-1-4"}, 2, "nothing in the drawing matches"},
-        {{"--site", "layer:敷地", "--zone", "2-1-4", "--ground-level", "1,5"}, 1, "平均地盤面"},
+        {{"--site", "layer:敷地", "--zone", "2-1-4", "--ground-level", "1,5"}, 2, "平均地盤面"},
         {{"--site", "layer:敷地", "--zone", "2-1-4", "--lower-site", "-2"}, 1, "隣地との高低差"},
         // The wall's single line closes no site.
         {{"--site", "layer:壁面", "--zone", "2-1-4"}, 1, "敷地の外形が閉じていません"},
